@@ -1,6 +1,7 @@
 // The living room's other fixtures as a player meets them: the wall pillar stops the player, the
 // stairs carry it up into the bedroom, the ledge lets it down but not back up, and the puddle sets
-// the player spinning. Then the laser hum as a player hears it, recorded to a wave file.
+// the player spinning. Then the living room's sound as a player hears it, recorded to a wave file: the
+// laser hum near and far, a pickup, the pause menu, a laser deleted, and the loudest settings.
 #include "game_run.h"
 
 #include <algorithm>
@@ -10,7 +11,10 @@
 
 #include "PrivateDisplay.h"
 #include "audio/StudioSystem.h"
+#include "core/Engine.h"
+#include "game/BehaviorCollectable.h"
 #include "game/BehaviorLaser.h"
+#include "graphics/Sprite.h"
 #include "game/TreasureManager.h"
 #include "platform/studio/Studio.h"
 
@@ -116,6 +120,37 @@ struct Recording {
         }
         return i > heard[first] ? std::sqrt(sum / static_cast<double>(i - heard[first])) : -1.0;
     }
+    // Samples recorded after frames first to last of a stretch.
+    std::vector<double> Samples(const std::vector<std::size_t>& heard, std::size_t first, std::size_t last)
+    {
+        const std::string bytes = ReadFile(folder / "out.wav");
+        std::vector<double> samples;
+        for (std::size_t i = heard.at(first); i < heard.at(last) && header + 2 * i + 1 < bytes.size(); ++i)
+            samples.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[header + 2 * i]) |
+                                                        (static_cast<unsigned char>(bytes[header + 2 * i + 1]) << 8)));
+        return samples;
+    }
+    // The level of one frequency in a stretch (the amplitude of its sine, by the Goertzel filter).
+    double Band(const std::vector<std::size_t>& heard, std::size_t first, std::size_t last, double hertz)
+    {
+        const std::vector<double> x = Samples(heard, first, last);
+        const double k = 2.0 * std::cos(2.0 * M_PI * hertz / 22050.0);
+        double s1 = 0.0, s2 = 0.0;
+        for (double v : x) {
+            const double s0 = v + k * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
+        return x.empty() ? 0.0 : 2.0 * std::sqrt(std::max(0.0, power)) / static_cast<double>(x.size());
+    }
+    double Peak(const std::vector<std::size_t>& heard, std::size_t first, std::size_t last)
+    {
+        double peak = 0.0;
+        for (double v : Samples(heard, first, last))
+            peak = std::max(peak, std::fabs(v));
+        return peak;
+    }
 
     ScratchDir folder{"hum_wave"};
     std::size_t header = 0;
@@ -166,6 +201,122 @@ TEST(TourRun, TheLaserHumIsHeardByALaserThatIsOn)
     listen({{4.0f, 10.0f}, {3.0f, 8.0f}}, true);
     listen({{8.0f, 10.5f}, {13.0f, 10.5f}}, false);
     game.onFrame = nullptr;
+
+    // From here on the music and the room tone play again, at the game's default volumes.
+    auto send = [&](const char* name, const char* text) { game.engine->SendMessage(std::string(name), text, nullptr); };
+    auto global = [&](const char* parameter, float value) {
+        AudioClip clip;
+        clip.paramName = parameter;
+        clip.paramValue = value;
+        game.engine->SendMessage(std::string("Change_Global_Param"), clip, nullptr);
+    };
+    send("Event_Play", "Music_Controller");
+    send("Event_Play", "Ambience_RoomTone");
+    constexpr double HUM_HZ = 120.0;
+    auto db = [](double a, double b) { return 20.0 * std::log10(std::max(a, 1e-3) / std::max(b, 1e-3)); };
+    // The hum's own band two units from the permanent laser, five units from it, and out of its range.
+    auto band = [&](std::vector<Point> route) {
+        EXPECT_TRUE(game.Drive(route));
+        game.Run(30);
+        const auto heard = wave.Record(game, 120);
+        return wave.Band(heard, 0, 120, HUM_HZ);
+    };
+    const double near = band({{4.0f, 10.0f}, {3.0f, 8.0f}});
+    const double inRange = band({{3.0f, 11.0f}});
+    const double away = band({{5.0f, 13.5f}});
+    std::printf("hum band (amplitude of %g Hz): near %.0f, five units %.0f, out of range %.0f\n", HUM_HZ, near,
+                inRange, away);
+    EXPECT_GE(db(near, inRange), 6.0) << "the hum fades with distance";
+    EXPECT_GE(db(near, away), 12.0) << "beside an active laser the hum stands over the music";
+
+    // A pickup with the music at 0 is heard: the player is put on the nearest treasure.
+    global("MusicSlider", 0.0f);
+    game.Run(30);
+    GameObject* coin = nullptr;
+    auto distance = [&](GameObject* object) {
+        const float dx = object->GetTransform()->TranslationX - game.Player()->GetTransform()->TranslationX;
+        const float dy = object->GetTransform()->TranslationY - game.Player()->GetTransform()->TranslationY;
+        return dx * dx + dy * dy;
+    };
+    for (int i = 0; i < gGameObjectManager->GetObjectCount(); ++i) {
+        GameObject* object = gGameObjectManager->GetObjectAt(i);
+        if (object && dynamic_cast<BehaviorCollectable*>(object->GetBehavior()) && (!coin || distance(object) < distance(coin)))
+            coin = object;
+    }
+    ASSERT_NE(coin, nullptr);
+    const GameObjectHandle picked(coin);
+    const auto quiet = wave.Record(game, 20);
+    game.Player()->GetTransform()->SetTranslation(coin->GetTransform()->TranslationX, coin->GetTransform()->TranslationY);
+    const auto pickup = wave.Record(game, 20);
+    EXPECT_FALSE(picked.Get()) << "the treasure was not picked up";
+    const double before = wave.Rms(quiet, 0, 20), chime = wave.Rms(pickup, 0, 20);
+    std::printf("pickup with the music at 0: %.0f RMS before, %.0f with the chime\n", before, chime);
+    EXPECT_GE(db(chime, before), 6.0) << "the pickup is heard";
+
+    // Paused: the level's loops (room tone, idle hum) fall silent under the pause menu while the menu's
+    // own sounds play, and come back with the game; the music stays at 0 so that only they could be
+    // heard. Resume is pointed at (one hover blip) and clicked, which closes the menu (one click).
+    const std::string hover = "EventInstance::start event:/Menu/Menu_ButtonHover";
+    int held = 0;
+    game.Key(GLFW_KEY_ESCAPE, true);
+    game.onFrame = [&] {
+        if (++held == 3)
+            game.Key(GLFW_KEY_ESCAPE, false);
+    };
+    const auto opening = wave.Record(game, 25);
+    game.onFrame = nullptr;
+    game.Run(40);
+    const auto paused = wave.Record(game, 60);
+    const std::string click = "EventInstance::start event:/Menu/Menu_ButtonClick";
+    const int hoversBefore = studio::inspect::CountCalls(hover), clicksBefore = studio::inspect::CountCalls(click);
+    ASSERT_TRUE(game.Click("PauseResume"));
+    const int blips = studio::inspect::CountCalls(hover) - hoversBefore;
+    const int clicks = studio::inspect::CountCalls(click) - clicksBefore;
+    game.Run(10);
+    const auto resumed = wave.Record(game, 60);
+    std::printf("pause menu opening %.0f RMS, paused %.1f RMS, resumed %.0f RMS, %d hover blips\n",
+                wave.Rms(opening, 0, 25), wave.Rms(paused, 0, 60), wave.Rms(resumed, 0, 60), blips);
+    EXPECT_GT(wave.Rms(opening, 0, 25), 1000.0) << "the pause menu's sound";
+    EXPECT_LT(wave.Rms(paused, 0, 60), 3.0) << "the level's loops play under the pause menu";
+    EXPECT_GT(wave.Rms(resumed, 0, 60), 30.0) << "the level's loops did not come back";
+    EXPECT_EQ(blips, 1);
+    EXPECT_EQ(clicks, 1);
+
+    // Two lasers on and in range; one is deleted (its end-of-life record stops the shared hum): the
+    // other keeps it going.
+    BehaviorLaser* permanent = nullptr;
+    for (GameObject* object : gGameObjectManager->FindGameObjects("LaserPermanent"))
+        permanent = dynamic_cast<BehaviorLaser*>(object->GetBehavior());
+    ASSERT_NE(permanent, nullptr);
+    cycling->persistent = true;
+    cycling->GetOwner()->GetTransform()->SetTranslation(4.5f, 6.0f);
+    EXPECT_TRUE(game.Drive({{4.0f, 10.0f}, {3.0f, 8.0f}}));
+    game.RunUntil([&] { return cycling->on && cycling->GetCurrentState() == BehaviorLaser::STATE_ON; }, 300);
+    game.Run(30);
+    const double both = wave.Band(wave.Record(game, 60), 0, 60, HUM_HZ);
+    permanent->GetOwner()->RequestDestroy();
+    game.Run(10);
+    const double one = wave.Band(wave.Record(game, 60), 0, 60, HUM_HZ);
+    std::printf("hum band with two lasers %.0f, after one is deleted %.0f\n", both, one);
+    EXPECT_GT(db(one, away), 12.0) << "the hum stopped with the deleted laser";
+
+    // The loudest settings with much at once: the music at 10, effects at 10, every one-shot of the
+    // level together beside the laser. No sample reaches full scale.
+    global("MusicSlider", 10.0f);
+    global("SFXSlider", 10.0f);
+    game.Run(5);
+    for (const char* shot : {"Elevator_Countdown", "Player_Ping", "Player_Damage", "Chute_TreasureTurnIn",
+                             "Player_Pickup", "ChargingStaion_PowerOn", "Player_BatteryMedium", "Player_Collision"}) {
+        send("Event_Play", shot);
+        send("Event_Destroy", shot);
+    }
+    const auto loud = wave.Record(game, 90);
+    const double peak = wave.Peak(loud, 0, 90);
+    std::printf("loudest settings: peak %.0f of 32767 (%.4f)\n", peak, peak / 32767.0);
+    EXPECT_LT(peak, 0.9 * 32767.0) << "no headroom at the loudest settings";
+    // To listen to the recording: DUSTRUN_KEEP_RECORDING names where a copy goes.
+    if (const char* keep = std::getenv("DUSTRUN_KEEP_RECORDING"))
+        fs::copy_file(wave.folder / "out.wav", keep, fs::copy_options::overwrite_existing);
     EXPECT_EQ(Joined(game.ProblemLines()), "");
 }
 
