@@ -7,6 +7,7 @@
 #include "core/Message.h"
 #include "core/Stream.h"
 #include "core/Trace.h"
+#include "core/TraceLatch.h"
 #include "world/Physics.h"
 
 studio::System gFmodStudioSystem;
@@ -58,6 +59,18 @@ studio::Attributes3D Placed(float x, float y)
     return attributes;
 }
 
+// Lookups that miss are told when the miss begins and again only after the name was found in between
+// (the master bus is looked up every frame, and without "GUIDs.txt" it is never there). Keys: a letter
+// for the registry, then the name.
+TraceLatch& MissingLines()
+{
+    static TraceLatch latch;
+    return latch;
+}
+const std::string DESCRIPTION_KEY = "d";
+const std::string BUS_KEY = "b";
+const std::string INSTANCE_KEY = "i";
+
 AudioClip EventParameter(const std::string& event, const std::string& parameter, float value)
 {
     AudioClip clip;
@@ -71,6 +84,7 @@ AudioClip EventParameter(const std::string& event, const std::string& parameter,
 
 StudioSystem::StudioSystem()
 {
+    MissingLines().Clear();
     gFmodResult = studio::System::create(&gFmodStudioSystem, studio::HEADER_VERSION);
     gFmodResult = gFmodStudioSystem.getCoreSystem(&gFmodCoreSystem);
     gFmodResult = gFmodCoreSystem.setSoftwareFormat(0, studio::SPEAKERMODE_STEREO, 0);
@@ -159,8 +173,13 @@ void StudioSystem::LoadGUIDs()
 studio::EventDescription StudioSystem::FindEventDescription(std::string name)
 {
     auto it = Lookup(gEventDescriptions, name);
-    if (it != gEventDescriptions.end())
+    if (it != gEventDescriptions.end()) {
+        if (!MissingLines().Empty())
+            MissingLines().Ends(DESCRIPTION_KEY + name);
         return it->second;
+    }
+    if (!MissingLines().Begins(DESCRIPTION_KEY + name))
+        return {};
     Trace("Couldn't find %s", name.c_str());
     Trace(" event description. Make sure the event exists in the GUID.txt and that you typed in the event name "
           "correctly.\n");
@@ -176,8 +195,13 @@ studio::EventInstance StudioSystem::FindEventInstance(std::string name)
 studio::Bus StudioSystem::FindBus(std::string name)
 {
     auto it = Lookup(gBuses, name);
-    if (it != gBuses.end())
+    if (it != gBuses.end()) {
+        if (!MissingLines().Empty())
+            MissingLines().Ends(BUS_KEY + name);
         return it->second;
+    }
+    if (!MissingLines().Begins(BUS_KEY + name))
+        return {};
     Trace("Couldn't find %s", name.c_str());
     Trace(" bus. Make sure the bus exists in the GUID.txt and that you typed in the bus name correctly.\n");
     return {};
@@ -269,8 +293,9 @@ void StudioSystem::HandleMessage(Message* message)
 void StudioSystem::InstanceMade(const std::string& event)
 {
     // Instances are found by a part of their name: every told name this one answers to is told again.
-    for (auto it = toldMissing.begin(); it != toldMissing.end();)
-        it = event.find(*it) != std::string::npos ? toldMissing.erase(it) : std::next(it);
+    MissingLines().EndIf([&event](const std::string& key) {
+        return key.rfind(INSTANCE_KEY, 0) == 0 && event.find(key.substr(1)) != std::string::npos;
+    });
 }
 
 void StudioSystem::Command(const std::string& name, Message* message)
@@ -313,7 +338,7 @@ void StudioSystem::Command(const std::string& name, Message* message)
         studio::EventInstance instance = FindEventInstance(clip.eventName);
         if (!instance) {
             // Told once, and again only once the instance has existed in between.
-            if (toldMissing.insert(clip.eventName).second)
+            if (MissingLines().Begins(INSTANCE_KEY + clip.eventName))
                 Trace("Instance, \"%s\" does not exist.", clip.eventName.c_str());
             return;
         }

@@ -85,13 +85,15 @@ void Dropdown::ReadMenuObject(Stream& stream, int index)
     // A selection kept by an earlier run comes to the front, the list still closed.
     std::string selected;
     if (entry.GetString("selected", selected)) {
-        for (std::size_t i = 1; i < options.size(); ++i) {
-            if (TextOf(options[i].Get()) != selected)
-                continue;
-            std::rotate(options.begin(), options.begin() + static_cast<std::ptrdiff_t>(i),
-                        options.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-            break;
-        }
+        std::size_t at = 0;
+        while (at < options.size() && TextOf(options[at].Get()) != selected)
+            ++at;
+        if (at == options.size())
+            Trace("Menu \"%s\" entry %d: \"selected\" is \"%s\", which no option names; the first option is shown",
+                  entry.menuName.c_str(), index, selected.c_str());
+        else if (at > 0)
+            std::rotate(options.begin(), options.begin() + static_cast<std::ptrdiff_t>(at),
+                        options.begin() + static_cast<std::ptrdiff_t>(at) + 1);
         for (std::size_t i = 0; i < options.size(); ++i) {
             if (Sprite* sprite = options[i].Get() ? options[i].Get()->GetSprite() : nullptr)
                 sprite->color[3] = i == 0 ? 1.0f : 0.0f;

@@ -11,6 +11,7 @@
 
 #include "core/Behavior.h"
 #include "core/GameObjectHandle.h"
+#include "core/TraceLatch.h"
 #include "ui/WidgetScript.h"
 
 class Stream;
@@ -51,6 +52,9 @@ public:
     float hoverTint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float clickTint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     WidgetScript script;
+    // A script's call that can't be answered (not a head, no options, no such option) is told when it
+    // begins failing, not on every frame the script asks again.
+    TraceLatch traced;
 
 private:
     static std::string TextOf(GameObject* option);

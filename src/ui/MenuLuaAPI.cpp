@@ -61,13 +61,16 @@ std::string WidgetDropdownGetSelected(GameObject* object)
     if (!dropdown)
         return "";
     if (dropdown->isOption) {
-        Trace("Error - Make sure to call GetSelected() on the head dropdown!");
+        if (dropdown->traced.Begins("get head"))
+            Trace("Error - Make sure to call GetSelected() on the head dropdown!");
         return "";
     }
     if (dropdown->GetOptions().empty()) {
-        Trace("Error - Options list is empty!");
+        if (dropdown->traced.Begins("empty"))
+            Trace("Error - Options list is empty!");
         return "";
     }
+    dropdown->traced.Ends("empty");
     return dropdown->GetSelectedText();
 }
 
@@ -79,15 +82,18 @@ void WidgetDropdownSetSelected(GameObject* object, int index)
     if (!dropdown)
         return;
     if (dropdown->isOption) {
-        Trace("Error - Make sure to call SetSelected(int) on the head dropdown!");
+        if (dropdown->traced.Begins("set head"))
+            Trace("Error - Make sure to call SetSelected(int) on the head dropdown!");
         return;
     }
     const std::vector<GameObject*> options = dropdown->GetOptions();
     const int count = static_cast<int>(options.size());
     if (index < 0 || index >= count) {
-        Trace("Error - Option #%i does not exist, input between 0 and %i (inclusive).", index, count - 1);
+        if (dropdown->traced.Begins("option " + std::to_string(index)))
+            Trace("Error - Option #%i does not exist, input between 0 and %i (inclusive).", index, count - 1);
         return;
     }
+    dropdown->traced.EndIf([](const std::string& key) { return key.rfind("option ", 0) == 0; });
     Sprite* sprite = options[static_cast<std::size_t>(index)]->GetSprite();
     std::string text = sprite && sprite->texture ? sprite->texture->name : std::string();
     if (text.empty()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "core/Behavior.h"
@@ -9,6 +10,7 @@
 #include "core/MessageSystem.h"
 #include "core/Stream.h"
 #include "core/Trace.h"
+#include "core/TraceLatch.h"
 #include "core/Transform.h"
 #include "graphics/InputManager.h"
 #include "graphics/ParticleEmitter.h"
@@ -574,6 +576,22 @@ void TouchContact(Collider* self, Behavior* behavior, Component* audio, Collider
         return;
     self->contacts.push_back(otherId);
 }
+
+// The pass's own lines are told when a pair's contact begins, and again after the pair was apart.
+TraceLatch& PairLines()
+{
+    static TraceLatch latch;
+    return latch;
+}
+
+// A short key (kept inside the string, no allocation: the pass asks for one per pair and frame).
+std::string PairKey(char line, std::uint32_t a, std::uint32_t b)
+{
+    std::string key(1 + 2 * sizeof a, line);
+    std::memcpy(&key[1], &a, sizeof a);
+    std::memcpy(&key[1 + sizeof a], &b, sizeof b);
+    return key;
+}
 }  // namespace
 
 void Collider::ResolveCollision(Collider* a, Collider* b)
@@ -587,6 +605,11 @@ void Collider::ResolveCollision(Collider* a, Collider* b)
     auto bothAlive = [&]() { return StillAlive(a, aId) && StillAlive(b, bId); };
 
     if (!TestOverlap(a, b)) {
+        if (!PairLines().Empty()) {
+            PairLines().Ends(PairKey('s', aId, bId));
+            PairLines().Ends(PairKey('p', aId, bId));
+            PairLines().Ends(PairKey('p', bId, aId));
+        }
         Behavior* aBehavior = OwnerBehavior(a);
         Component* aAudio = OwnerComponent(a, ComponentType::AudioEventManager);
         if ((aBehavior || aAudio) && a->HasContact(bId))
@@ -600,7 +623,7 @@ void Collider::ResolveCollision(Collider* a, Collider* b)
         return;
     }
 
-    if (!a->IsDynamic)
+    if (!a->IsDynamic && PairLines().Begins(PairKey('s', aId, bId)))
         Trace("Static NonStatic Collision");
     if (!a->IsTrigger && !b->IsTrigger)
         PushApart(a, b);
@@ -687,7 +710,7 @@ void Collider::PushApart(Collider* mover, Collider* other)
             }
             if (mRight >= oLeft + PUSH_MARGIN && oRight - PUSH_MARGIN >= mLeft) {
                 if (mTop >= oBottom && oBottom > mBottom) {
-                    if (!otherDynamic)
+                    if (!otherDynamic && PairLines().Begins(PairKey('p', mover->id, other->id)))
                         Trace("Push against other");
                     block(BLOCKED_ABOVE, SIDE_ABOVE, push, vy);
                 }

@@ -75,10 +75,10 @@ void Physics::Update(float dt)
     // Blocked sides (set during the last frame by the collision pass and the wall grid) stop motion
     // towards them.
     if (sideBits != 0) {
-        if (pushValue > 1000.0f)
+        if (pushValue > 1000.0f && traced.Begins("hit"))
             Trace("Hit Dynamic object");
         if (sideBits & BLOCKED_ABOVE) {
-            if (sideBits & BLOCKED_BELOW)
+            if ((sideBits & BLOCKED_BELOW) && traced.Begins("wedged"))
                 Trace("DOouble Push");
             VelocityY = std::min(0.0f, VelocityY);
         }
@@ -89,6 +89,7 @@ void Physics::Update(float dt)
         if (sideBits & BLOCKED_RIGHT)
             VelocityX = std::min(0.0f, VelocityX);
     }
+    traced.EndFrame();
     sideBitsLast = sideBits;
     sideBits = 0;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Component.h"
+#include "core/TraceLatch.h"
 
 // One block made by Collider::PushApart.
 struct CollisionRecord {
@@ -71,4 +72,6 @@ public:
     std::string CollisionSFX = "Player_Collision";
     bool enabled = true;             // false: Update does nothing ("StopMovement")
     float Drag = 0.0f;               // script-side only: stored for scripts, not used by the update
+    // "Hit Dynamic object" and "DOouble Push" are told when the contact or the wedge begins.
+    TraceLatch traced;
 };

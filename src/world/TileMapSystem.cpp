@@ -819,8 +819,12 @@ void TileMapSystem::Update(float)
     corners[2] = {column + 1, row};     // lower right
     corners[3] = {column + 1, row - 1}; // upper right
     if (!cornersKnown) {
+        // A player placed beside a wall has corners in it that came from no free cell: they are taken
+        // to come from the player's own cell, so the wall blocks the side it is on (anchored to the
+        // wall cell itself, a border wall read as blocking above and below).
+        const Cell own{column, row};
         for (int i = 0; i < 4; ++i)
-            lastCorners[i] = corners[i];
+            lastCorners[i] = IsWall(corners[i].row, corners[i].column) && FreeCell(row, column) ? own : corners[i];
         cornersKnown = true;
     }
 

@@ -381,9 +381,17 @@ TEST(CollisionBlocking, StaticFirstIsTracedAndStillBlocksTheMover)
     World::AddSquare(wall, 1, 1, false);
     GameObject* mover = world.Add("Mover", 0, 0);
     World::AddSquare(mover, 1, 1, true);
-    const std::string out = CaptureConsole([&] { world.CollisionPass(); });
-    EXPECT_EQ(Occurrences(out, "Static NonStatic Collision"), 1);
+    const std::string out = CaptureConsole([&] { world.CollisionPass(); world.CollisionPass(); });
+    EXPECT_EQ(Occurrences(out, "Static NonStatic Collision"), 1) << "told when the contact begins";
     EXPECT_EQ(mover->GetPhysics()->GetSideBits(), BLOCKED_RIGHT);
+    // Apart for a pass, then touching again: told again.
+    mover->GetTransform()->SetTranslation(-5.0f, 0.0f);
+    const std::string again = CaptureConsole([&] {
+        world.CollisionPass();
+        mover->GetTransform()->SetTranslation(0.0f, 0.0f);
+        world.CollisionPass();
+    });
+    EXPECT_EQ(Occurrences(again, "Static NonStatic Collision"), 1);
 }
 
 // ---- Physics update ---------------------------------------------------------------------------------------------------
@@ -466,7 +474,7 @@ TEST(PhysicsUpdate, SideBitsClampAndDoublePush)
         physics->AddSideBits(BLOCKED_ABOVE | BLOCKED_BELOW);
         physics->SetVelocity(0.0f, vy);
         const std::string out = CaptureConsole([&] { physics->Update(1.0f); });
-        EXPECT_EQ(Occurrences(out, "DOouble Push"), 1);
+        EXPECT_EQ(Occurrences(out, "DOouble Push"), vy > 0.0f ? 1 : 0) << "told when the wedge begins";
         EXPECT_EQ(physics->VelocityY, 0.0f);
         EXPECT_EQ(physics->GetLastSideBits(), BLOCKED_ABOVE | BLOCKED_BELOW);
     }
@@ -493,6 +501,9 @@ TEST(PhysicsUpdate, SideBitsClampAndDoublePush)
     physics->Update(1.0f);
     EXPECT_EQ(physics->VelocityX, -3.0f);
     EXPECT_EQ(physics->GetLastSideBits(), 0);
+    // Wedged again after frames without: told again.
+    physics->AddSideBits(BLOCKED_ABOVE | BLOCKED_BELOW);
+    EXPECT_EQ(Occurrences(CaptureConsole([&] { physics->Update(1.0f); }), "DOouble Push"), 1);
 }
 
 TEST(PhysicsUpdate, DisabledOrWithoutTransformDoesNothing)

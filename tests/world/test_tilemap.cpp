@@ -737,6 +737,16 @@ TEST_F(WallTest, AStoppedCornerStaysAnchoredToItsFreeCell)
     EXPECT_EQ(physics()->GetSideBits(), BLOCKED_RIGHT);
 }
 
+TEST_F(WallTest, APlayerPlacedBesideAWallIsBlockedOnThatSideOnly)
+{
+    transform()->SetTranslation(5.5f, 4.5f);   // the right corners start in the wall column
+    for (int frame = 0; frame < 3; ++frame) {
+        system->Update(0.1f);
+        EXPECT_EQ(physics()->GetSideBits(), BLOCKED_RIGHT);
+        physics()->Update(0.1f);
+    }
+}
+
 TEST_F(WallTest, WallsBelowSetTheBelowBit)
 {
     // A floor of walls at row 9 (y = 0); the player walks down onto it.
