@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "core/CreditsScroll.h"
+#include "core/FileProblem.h"
 #include "core/GameObject.h"
 #include "core/GameObjectFactory.h"
 #include "core/GameObjectManager.h"
@@ -224,15 +225,21 @@ bool MenuSystem::Load(const std::string& name)
 {
     Prune();
     Stream stream(("menus/" + name).c_str(), StreamMode_Data, false);
-    if (!stream.IsValid())
-        AssertionFailed("stream.IsValid()", SOURCE_PATH, __LINE__, "Menu \"" + name + ".json\" not found!");
-    // A file that is there but does not parse (a stray comma, a NaN) builds nothing and is left as it
-    // is; the caller keeps its own menu on screen.
-    if (stream.IsValid() && !stream.data.IsObject()) {
-        Trace("Menu \"%s.json\" is not a readable JSON object; the menu is not opened", name.c_str());
+    // A menu file a user can break (gone, a folder, a link to nothing, unreadable) or one that does not
+    // parse (a stray comma, a NaN) builds nothing and is left as it is; the caller keeps its own menu on
+    // screen.
+    if (!stream.IsValid()) {
+        const std::string problem = FileProblem(AssetDataPath + "menus/" + name + ".json");
+        Trace("Menu \"%s.json\" not found! (%s); the menu is not opened", name.c_str(),
+              problem.empty() ? "it can't be read" : problem.c_str());
         return false;
     }
-    currentMenu = name;
+    if (!stream.data.IsObject()) {
+        const std::string where = JsonProblem(stream.text);
+        Trace("Menu \"%s.json\" is not a readable JSON object%s%s; the menu is not opened", name.c_str(),
+              where.empty() ? "" : " at ", where.c_str());
+        return false;
+    }
 
     const int wanted = stream.ReadInt("numMenuObjects");
     int available = 0;
@@ -250,36 +257,44 @@ bool MenuSystem::Load(const std::string& name)
                   available, available);
         count = available;
     }
+    int shown = 0;
     for (int i = 0; i < count; ++i)
-        LoadEntry(stream, i, name);
-    return stream.IsValid();
+        shown += LoadEntry(stream, i, name) ? 1 : 0;
+    // A menu that puts nothing on screen would leave the player with no menu at all.
+    if (shown == 0) {
+        Trace("Menu \"%s.json\" has nothing to show (numMenuObjects %d, %d entries); the menu is not opened",
+              name.c_str(), wanted, available);
+        return false;
+    }
+    currentMenu = name;
+    return true;
 }
 
-void MenuSystem::LoadEntry(Stream& stream, int index, const std::string& menuName)
+bool MenuSystem::LoadEntry(Stream& stream, int index, const std::string& menuName)
 {
     MenuEntry entry(stream, index);
     if (!entry.IsObject()) {
         Trace("Menu \"%s\" entry %d is not an object; skipped", menuName.c_str(), index);
-        return;
+        return false;
     }
     std::string name;
     if (!entry.GetString("Name", name)) {
         Trace("Menu \"%s\" entry %d has no \"Name\"; skipped", menuName.c_str(), index);
-        return;
+        return false;
     }
     if (FindLive(name) >= 0)
-        return;
+        return true;
     std::string type;
     if (!entry.GetString("type", type))
         Trace("Menu \"%s\" entry \"%s\" has no \"type\"; it is a plain picture", menuName.c_str(), name.c_str());
 
     if (!gGameObjectFactory) {
         Trace("MenuSystem: no GameObjectFactory; \"%s\" is not built", name.c_str());
-        return;
+        return false;
     }
     GameObject* object = gGameObjectFactory->CreateFromArchetype("MenuObject", name);
     if (!object)
-        return;
+        return false;
     object->SetName(name);
 
     if (Transform* transform = object->GetTransform())
@@ -308,6 +323,7 @@ void MenuSystem::LoadEntry(Stream& stream, int index, const std::string& menuNam
         credits.elapsed = 0.0f;
         credits.running = true;
     }
+    return true;
 }
 
 // ---- Deleting -------------------------------------------------------------------------------------------

@@ -41,7 +41,8 @@ public:
 
     // ---- Static calls: each works on gMenuSystem and does nothing (or answers its default) without one.
     // Builds the menu "menus/<name>"; entries whose name is already a live menu object are skipped.
-    // False when the menu file is missing or holds no readable JSON object (nothing is built then).
+    // False, with one trace line and nothing built, when the menu file can't be read, holds no readable
+    // JSON object or puts nothing on screen (so a caller keeps its own menu).
     static bool LoadMenu(const std::string& name);
     // Asks the live menu object of that name to be destroyed and forgets it; false when there is none.
     static bool DeleteMenuObject(const std::string& name);
@@ -87,7 +88,8 @@ private:
     // The object the last FirstMenuObject or NextMenuObject handed out.
     GameObjectHandle walkStop_;
     bool Load(const std::string& name);
-    void LoadEntry(Stream& stream, int index, const std::string& menuName);
+    // True when the entry's object is on screen (built now, or already there).
+    bool LoadEntry(Stream& stream, int index, const std::string& menuName);
     // Forgets entries whose object is gone; an emptied credits list stops the credits.
     void Prune();
     int FindLive(const std::string& name) const;

@@ -116,20 +116,41 @@ TEST(MenuRun, SplashTitleMainMenuLevelPauseOptionsAndCredits)
     EXPECT_FALSE(Exists("OptionsBack")) << "a move-and-click on Back was lost";
     ASSERT_TRUE(Exists("MainMenuOptions"));
 
-    // An options file that does not parse opens nothing: the main menu stays, one trace line tells why
-    // and the file keeps its bytes.
+    // An options file that can't be used opens nothing: the main menu stays, one trace line tells why
+    // (where the JSON goes wrong, what the file is), no assertion, and a broken file keeps its bytes.
     const fs::path options = fs::current_path() / "assets/data/menus/Options.json";
     const std::string shipped = ReadFile(options);
     const std::string broken = shipped.substr(0, shipped.rfind('}')) + ",}";
+    auto counted = [&](const std::string& count) {
+        std::string text = shipped;
+        return text.replace(text.find("\"numMenuObjects\": 14"), 20, "\"numMenuObjects\": " + count);
+    };
+    const std::pair<std::string, const char*> breaks[] = {
+        {broken, "line "}, {counted("0"), "nothing to show"}, {counted("-1"), "nothing to show"},
+        {counted("-2147483648"), "nothing to show"}, {"", "no such file"}, {"folder", "a folder, not a file"},
+        {"dangling", "a link to nothing"}, {"loop", "a link loop"}};
+    for (const auto& [text, cause] : breaks) {
+        fs::remove_all(options);
+        if (text == "folder")
+            fs::create_directory(options);
+        else if (text == "dangling" || text == "loop")
+            fs::create_symlink(text == "loop" ? "Options.json" : "Nowhere.json", options);
+        else if (!text.empty())
+            WriteFile(options, text);
+        const std::size_t before = game.TraceLog().size();
+        ASSERT_TRUE(game.Click("MainMenuOptions"));
+        game.Run(5);
+        EXPECT_TRUE(Exists("MainMenuPlay")) << cause;
+        EXPECT_FALSE(Exists("OptionsBack")) << cause;
+        const std::string added = game.TraceLog().substr(before);
+        EXPECT_EQ(CountOf(added, "Options.json"), 1) << added;
+        EXPECT_TRUE(Contains(added, cause)) << added;
+    }
+    fs::remove_all(options);
     WriteFile(options, broken);
-    ASSERT_TRUE(game.Click("MainMenuOptions"));
-    game.Run(5);
-    EXPECT_TRUE(Exists("MainMenuPlay"));
-    EXPECT_FALSE(Exists("OptionsBack"));
+    game.Click("MainMenuOptions");
     EXPECT_EQ(ReadFile(options), broken);
-    const std::string log = game.TraceLog();
-    EXPECT_NE(log.find("Options.json"), std::string::npos);
-    EXPECT_EQ(log.find("Options.json"), log.rfind("Options.json")) << "one trace line";
+    EXPECT_FALSE(Contains(game.TraceLog(), "Assertion"));
     // Volume start values outside 0 .. bars are taken as the nearest end.
     std::string outOfRange = shipped;
     const std::string start = "\"StartingValue\": 8";
@@ -188,7 +209,8 @@ TEST(MenuRun, SplashTitleMainMenuLevelPauseOptionsAndCredits)
     EXPECT_TRUE(Exists("MainMenuPlay"));
     game.Shot("main_menu_again");
 
-    EXPECT_EQ(Joined(game.ProblemLines()), "");
+    const std::regex brokenAbove("Menu \"Options.json\" not found!.*\n");
+    EXPECT_EQ(std::regex_replace(Joined(game.ProblemLines()), brokenAbove, ""), "");
 }
 
 } // namespace

@@ -205,11 +205,12 @@ TEST_F(MenusTest, LoadingKeepsOrderSkipsRepeatsAndBoundsBadEntries)
 
 TEST_F(MenusTest, MissingMenuReportsAndBuildsNothing)
 {
-    MenuSystem::LoadMenu("Nowhere");
+    // A file a user can remove is no assertion (which would end the trace log): one line names it.
+    EXPECT_FALSE(MenuSystem::LoadMenu("Nowhere"));
     EXPECT_EQ(MenuSystem::MenuObjectCount(), 0);
     const std::string log = Log();
-    EXPECT_NE(log.find("Assertion `stream.IsValid()` failed.Location: src/MenuSystem Line "), std::string::npos) << log;
-    EXPECT_NE(log.find("Menu \"Nowhere.json\" not found!"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Assertion"), std::string::npos) << log;
+    EXPECT_NE(log.find("Menu \"Nowhere.json\" not found! (no such file)"), std::string::npos) << log;
 }
 
 TEST_F(MenusTest, CreditsSpanSpeedAndStops)
