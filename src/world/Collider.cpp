@@ -696,27 +696,40 @@ void Collider::PushApart(Collider* mover, Collider* other)
             const float vx = otherPhysics ? otherPhysics->VelocityX : 0.0f;
             const float vy = otherPhysics ? otherPhysics->VelocityY : 0.0f;
 
+            // The sides the mover presses on, by the overlap of the two boxes on each axis.
+            bool right = false, left = false, above = false, below = false;
             if (mTop >= oBottom + PUSH_MARGIN && oTop - PUSH_MARGIN >= mBottom) {
-                if (mRight >= oLeft + PUSH_MARGIN && oLeft > mLeft) {
-                    block(BLOCKED_RIGHT, SIDE_RIGHT, push, vx);
-                    if (physics)
-                        physics->pushValue = push;
-                }
-                if (oRight >= mLeft && mRight > oRight) {
-                    block(BLOCKED_LEFT, SIDE_LEFT, push, vx);
-                    if (physics)
-                        physics->pushValue = push;
-                }
+                right = mRight >= oLeft + PUSH_MARGIN && oLeft > mLeft;
+                left = oRight >= mLeft && mRight > oRight;
             }
             if (mRight >= oLeft + PUSH_MARGIN && oRight - PUSH_MARGIN >= mLeft) {
-                if (mTop >= oBottom && oBottom > mBottom) {
-                    if (!otherDynamic && PairLines().Begins(PairKey('p', mover->id, other->id)))
-                        Trace("Push against other");
-                    block(BLOCKED_ABOVE, SIDE_ABOVE, push, vy);
-                }
-                if (oTop >= mBottom && mTop > oTop)
-                    block(BLOCKED_BELOW, SIDE_BELOW, push, vy);
+                above = mTop >= oBottom && oBottom > mBottom;
+                below = oTop >= mBottom && mTop > oTop;
             }
+            // A mover that overlaps on both axes is stopped only across the shallower overlap: the face
+            // it ran into. Blocked on both, it would stick to a face it slides along wherever it
+            // straddles that face's end (a pillar's side held a robot that only moved on up).
+            if ((right || left) && (above || below)) {
+                const float acrossX = std::min(mRight, oRight) - std::max(mLeft, oLeft);
+                const float acrossY = std::min(mTop, oTop) - std::max(mBottom, oBottom);
+                if (acrossX < acrossY)
+                    above = below = false;
+                else if (acrossY < acrossX)
+                    right = left = false;
+            }
+            if (right)
+                block(BLOCKED_RIGHT, SIDE_RIGHT, push, vx);
+            if (left)
+                block(BLOCKED_LEFT, SIDE_LEFT, push, vx);
+            if ((right || left) && physics)
+                physics->pushValue = push;
+            if (above) {
+                if (!otherDynamic && PairLines().Begins(PairKey('p', mover->id, other->id)))
+                    Trace("Push against other");
+                block(BLOCKED_ABOVE, SIDE_ABOVE, push, vy);
+            }
+            if (below)
+                block(BLOCKED_BELOW, SIDE_BELOW, push, vy);
             return;
         }
 

@@ -58,6 +58,12 @@ TEST(TourRun, PillarStairsLedgeAndPuddle)
     EXPECT_LT(y(), 8.5f) << "through the pillar";
     EXPECT_GT(y(), 7.8f) << "not up to the pillar";
     game.Shot("against_the_pillar");
+    // Heading up and right into its left side, straddling its lower end: the player slides up along
+    // the side and on past the pillar (it stuck there while the overlap blocked it upwards too).
+    game.Player()->GetTransform()->SetTranslation(7.9f, 8.0f);
+    game.Player()->GetTransform()->Rotation = 60.0f * 0.0174533f;
+    game.Hold({GLFW_KEY_W}, 90);
+    EXPECT_GT(y(), 10.0f) << "stuck on the pillar's side";
 
     // Up to the stairs in the bedroom door: they take the player up through the door.
     ASSERT_TRUE(game.Drive({{7.0f, 16.5f}}));
