@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Behavior.h"
+#include "core/FileProblem.h"
 #include "core/GameObjectFactory.h"
 #include "core/GameObjectManager.h"
 #include "core/Message.h"
@@ -212,6 +213,7 @@ void GameObject::ReadOverrides(Stream& stream)
     if (stream.HasMember("Behavior")) {
         if (components[SLOT_BEHAVIOR]) {
             Behavior* behavior = GetBehavior();
+            ReportUnknownBehaviorType(stream);
             if (stream.HasMember("Behavior", "StateNext"))
                 behavior->nextState = stream.ReadInt("Behavior", "StateNext");
             behavior->Read(stream);
@@ -380,6 +382,21 @@ void GameObject::CreateComponents(Stream& stream)
         AttachRead(MakeComponent(ComponentType::AudioEventManager, this), stream, false);
     if (stream.HasMember("AudioListener"))
         SetComponent(MakeComponent(ComponentType::AudioListener, this));
+}
+
+void GameObject::ReportUnknownBehaviorType(Stream& stream) const
+{
+    // The archetype's behaviour reads the file's keys; a type that names no behaviour at all (neither a
+    // behaviour class nor an object-type file) is a slip the designer should hear of.
+    if (!stream.HasMember("Behavior", "BehaviorType"))
+        return;
+    const std::string typeName = stream.ReadString("Behavior", "BehaviorType");
+    const std::vector<std::string> known = RegisteredBehaviorNames();
+    if (std::find(known.begin(), known.end(), typeName) != known.end() ||
+        FileProblem(AssetDataPath + typeName + ".json").empty())
+        return;
+    Trace("Object %s: \"BehaviorType\" \"%s\" doesn't exist or is misspelled; the archetype's behaviour is kept",
+          name.c_str(), typeName.c_str());
 }
 
 void GameObject::CreateBehavior(Stream& stream, int assertionLine)

@@ -105,6 +105,8 @@ private:
     void AttachRead(Component* component, Stream& stream, bool ownerFirst);
     void CreateSpriteSheet(Stream& stream);
     void CreateBehavior(Stream& stream, int assertionLine);
+    // One line when the file's "BehaviorType" names no behaviour (its archetype's behaviour is kept).
+    void ReportUnknownBehaviorType(Stream& stream) const;
 
     std::uint8_t destroy = 0;
     std::string name;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/Component.h"
+#include "core/FileProblem.h"
 #include "core/GameObject.h"
 #include "core/GameObjectManager.h"
 #include "core/Message.h"
@@ -27,6 +28,17 @@ struct Creation {
     bool fanOutReported = false;
 };
 Creation gCreation;
+
+// One line naming an object file that can't be used, and why; the object is then built from nothing.
+void ReportUnusable(const Stream& stream, const std::string& name)
+{
+    if (stream.IsValid() && stream.data.IsObject())
+        return;
+    const std::string why =
+        !stream.IsValid() ? FileProblem(AssetDataPath + name + ".json") : JsonProblem(stream.text);
+    Trace("GameObjectFactory: object file \"%s.json\" can't be used (%s); \"%s\" is built empty", name.c_str(),
+          why.empty() ? (stream.IsValid() ? "not a JSON object" : "it can't be read") : why.c_str(), name.c_str());
+}
 
 // One nested creation; the outermost one starts the count of built objects afresh.
 class CreationScope {
@@ -173,6 +185,7 @@ GameObject* GameObjectFactory::CreateGameObject(std::string name, bool addAndIni
     if (at == std::string::npos) {
         // An object file that names its archetype is built from that archetype plus its overrides.
         opened = new Stream(name.c_str(), StreamMode_Data, false);
+        ReportUnusable(*opened, name);
         if (HasArchetype(*opened)) {
             const std::string archetype = ArchetypeOf(*opened);
             delete opened;
@@ -190,8 +203,10 @@ GameObject* GameObjectFactory::CreateGameObject(std::string name, bool addAndIni
     if (GameObject* cached = FindArchetype(lookupName))
         object = cached->Clone();
     if (!object) {
-        if (!opened)
+        if (!opened) {
             opened = new Stream(name.c_str(), StreamMode_Data, false);
+            ReportUnusable(*opened, name);
+        }
         object = new GameObject(*opened);
         archetypes.PushBack(new GameObject(*object));
     }

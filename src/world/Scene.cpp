@@ -168,6 +168,10 @@ Scene::Scene(std::string sceneName) : name(std::move(sceneName))
 
     if (!dataStream->IsValid())
         AssertionFailed("dataStream->IsValid()", "src/Scene", 107, "Unable to find scene with name " + name + ".");
+    else if (name != "InitialScene" && !Member(dataStream, "Menu") && !Member(dataStream, "Scene GameObjects") &&
+             !Member(dataStream, "Init GameObjects") && !Member(dataStream, "Tilemap Name"))
+        Trace("Scene %s: the file holds no \"Menu\", \"Scene GameObjects\", \"Init GameObjects\" or \"Tilemap Name\"; "
+              "the scene shows nothing", name.c_str());
 }
 
 Scene::~Scene()

@@ -96,7 +96,12 @@ SceneSystem::~SceneSystem()
 void SceneSystem::Init()
 {
     Stream initial("scenes/InitialScene", StreamMode_Data, false);
-    SetNextScene(initial.ReadString("Initial Scene"));
+    const std::string first = initial.ReadString("Initial Scene");
+    // This file only names the first scene; read as a scene it shows nothing.
+    if (first == "InitialScene")
+        Trace("Scene InitialScene: \"Initial Scene\" names this file itself, which is no scene to show; name the "
+              "first scene to play (\"SplashScreen\" in the shipped game)");
+    SetNextScene(first);
 }
 
 float SceneSystem::GetFadeAlpha() const

@@ -43,6 +43,13 @@ Tileset* MakeTileset(const TiledMap::Tileset& from)
     tileset->firstGidMinusOne = from.firstGid - 1;
     if (!from.texture.empty() && GraphicsLibraryInstance)
         tileset->texture = GraphicsLibrary::GetTexture(from.texture, -1);
+    const TiledMap::TilesetGeometry& g = from.geometry;
+    if (tileset->texture && g.imageWidth > 0 && g.imageHeight > 0 &&
+        (tileset->texture->width != g.imageWidth || tileset->texture->height != g.imageHeight))
+        Trace("Tileset \"%s\": its image \"%s\" is %d x %d pixels, but the tileset says %d x %d; its tiles show the "
+              "wrong parts of the image",
+              from.name.c_str(), from.texture.c_str(), tileset->texture->width, tileset->texture->height,
+              g.imageWidth, g.imageHeight);
     if (from.columns <= 0)
         return tileset;
     const int tiles = std::min(std::max(from.tilecount, 0), TileMapSystem::MAX_TILES);

@@ -783,6 +783,14 @@ void ReadTilesetFields(const Value& root, const std::string& where, TiledMap::Ti
         if (tileset.texture.empty())
             Trace("%s: \"image\" \"%s\" names no file; its tiles have no texture", where.c_str(), path.c_str());
     }
+    // The tile grid the image holds (as Tiled counts it) should be the one the tileset declares.
+    const TiledMap::TilesetGeometry& g = tileset.geometry;
+    const int fit = g.tileWidth > 0 && g.imageWidth > 0
+                        ? (g.imageWidth - 2 * g.margin + g.spacing) / (g.tileWidth + g.spacing) : tileset.columns;
+    if (tileset.columns > 0 && fit != tileset.columns)
+        Trace("%s: %d x %d pixel tiles make %d columns of its %d pixel wide image, but \"columns\" is %d; its tiles "
+              "show the wrong parts of the image",
+              where.c_str(), g.tileWidth, g.tileHeight, fit, g.imageWidth, tileset.columns);
     if (tileset.columns <= 0)
         Trace("%s: \"columns\" is %d; no tile can be placed", where.c_str(), tileset.columns);
     else if (tileset.tilecount > TiledMap::MAX_TILES)

@@ -302,6 +302,45 @@ TEST_F(BadDataTest, ScenesLoadFromBrokenFiles)
     }
 }
 
+TEST_F(BadDataTest, SlipsADesignerMakesGiveOneLineNamingThem)
+{
+    // Each: a file written, what runs, and the line that must say what is wrong: once, or once each time
+    // the scene builds its objects (twice here).
+    auto replaced = [](const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = ReadText("assets/data/" + file);
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::string scene = "scenes/LivingRoomScene.json";
+    const struct {
+        std::string file, text;
+        std::function<void()> run;
+        const char* line;
+        int times;
+    } rows[] = {
+        {scene, replaced(scene, "archetypes/WallPillar", "archetypes/WallPilar"), [&] { LoadSceneTwice("LivingRoomScene"); },
+         "object file \"archetypes/WallPilar.json\" can't be used (no such file)", 2},
+        {"Player.json", R"({"Archetype": "Player", "Name": "Player", "Behavior": {"BehaviorType": "BehaviourPlayer"}})",
+         [&] { MakeWorld(); factory->CreateGameObject("Player", true); DeleteWorld(); },
+         "\"BehaviorType\" \"BehaviourPlayer\" doesn't exist or is misspelled", 1},
+        {scene, "{}", [&] { LoadSceneTwice("LivingRoomScene"); }, "the scene shows nothing", 1},
+        {"scenes/InitialScene.json", R"({"Initial Scene": "InitialScene"})",
+         [&] { MakeWorld(); SceneSystem scenes; scenes.Init(); DeleteWorld(); }, "names this file itself", 1},
+        {"tilesets/HouseTiles.json", replaced("tilesets/HouseTiles.json", "\"tilewidth\": 32", "\"tilewidth\": 1"),
+         [&] { TileMapSystem tiles; delete tiles.LoadTileMap("LivingRoom"); }, "but \"columns\" is 8", 1},
+    };
+    if (!Verbose())
+        ::testing::internal::GetCapturedStdout();
+    for (const auto& row : rows) {
+        const std::string kept = ReadText("assets/data/" + row.file);
+        WriteText("assets/data/" + row.file, row.text);
+        const std::string out = testsupport::CaptureConsole(row.run);
+        EXPECT_EQ(testsupport::CountOf(out, row.line), row.times) << row.line << "\n" << out;
+        WriteText("assets/data/" + row.file, kept);
+    }
+    if (!Verbose())
+        ::testing::internal::CaptureStdout();
+}
+
 TEST_F(BadDataTest, SceneKeysOfAWrongTypeGiveOneLineEach)
 {
     // Each replacement of a key read at every set-up, through a load, a reload and a few frames: one
