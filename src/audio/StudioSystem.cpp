@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "core/FileProblem.h"
 #include "core/GameObject.h"
 #include "core/GameObjectManager.h"
 #include "core/Message.h"
@@ -119,7 +120,9 @@ void StudioSystem::LoadGUIDs()
     const std::string path = gLiveUpdate ? gLiveUpdatePath + "GUIDs.txt" : std::string(kGuidsPath);
     Stream file(path.c_str(), StreamMode_Path, false);
     if (!file.IsValid()) {
-        Trace("Failed to open from file path %s", path.c_str());
+        const std::string why = FileProblem(path);
+        Trace("Failed to open from file path %s (%s); the game runs silent", path.c_str(),
+              why.empty() ? "it can't be read" : why.c_str());
         return;
     }
     Trace("Successfully opened from file path %s", path.c_str());
@@ -180,9 +183,10 @@ studio::EventDescription StudioSystem::FindEventDescription(std::string name)
     }
     if (!MissingLines().Begins(DESCRIPTION_KEY + name))
         return {};
-    Trace("Couldn't find %s", name.c_str());
-    Trace(" event description. Make sure the event exists in the GUID.txt and that you typed in the event name "
-          "correctly.\n");
+    // One line for one problem (the words as ever; they were two lines and a blank one).
+    Trace("Couldn't find %s event description. Make sure the event exists in the GUID.txt and that you typed in "
+          "the event name correctly.",
+          name.c_str());
     return {};
 }
 
@@ -202,8 +206,9 @@ studio::Bus StudioSystem::FindBus(std::string name)
     }
     if (!MissingLines().Begins(BUS_KEY + name))
         return {};
-    Trace("Couldn't find %s", name.c_str());
-    Trace(" bus. Make sure the bus exists in the GUID.txt and that you typed in the bus name correctly.\n");
+    Trace("Couldn't find %s bus. Make sure the bus exists in the GUID.txt and that you typed in the bus name "
+          "correctly.",
+          name.c_str());
     return {};
 }
 

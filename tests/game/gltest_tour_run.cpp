@@ -95,6 +95,45 @@ TEST(TourRun, PillarStairsLedgeAndPuddle)
     EXPECT_EQ(Joined(game.ProblemLines()), "");
 }
 
+// Problems that last are told when they begin: ten seconds each of a dropdown whose list is broken
+// (asked every frame by the options screen's watcher), of no "GUIDs.txt" (the master bus looked up
+// every frame) and of pressing against the pillar, and no line of the run is written more than twice.
+TEST(TourRun, LastingProblemsAreToldWhenTheyBegin)
+{
+    if (!HaveDisplay())
+        GTEST_SKIP() << "no X display";
+    const fs::path data = ShippedGameFolder() / "assets/data";
+    const std::string guids = ReadFile(data / "audio/GUIDs.txt");
+    const std::string options = ReadFile(data / "menus/Options.json");
+    std::string broken = options;
+    broken.replace(broken.find("\"numOptions\": 2"), 15, "\"numOptions\": \"two\"");
+    fs::remove(data / "audio/GUIDs.txt");
+    WriteFile(data / "menus/Options.json", broken);
+    {
+        GameRun game("lasting", "MainMenuScene");
+        ASSERT_TRUE(game.Ready());
+        SCOPED_TRACE("trace log in " + game.folder.string());
+        ASSERT_TRUE(game.SettleIn("MainMenuScene"));
+        ASSERT_TRUE(game.Click("MainMenuOptions"));
+        game.Run(600);
+        ASSERT_TRUE(game.Click("OptionsBack"));
+        ASSERT_TRUE(game.Click("MainMenuPlay"));
+        ASSERT_TRUE(game.SettleIn("LivingRoomScene"));
+        ASSERT_TRUE(game.Drive({{7.0f, 7.0f}, {9.0f, 7.0f}}));
+        game.RunUntil([] { return false; }, 300, [&] { game.SteerTo({9.0f, 11.0f}); });   // up into its foot
+        ASSERT_TRUE(game.Drive({{7.5f, 9.0f}}));
+        game.RunUntil([] { return false; }, 300, [&] { game.SteerTo({11.0f, 9.0f}); });   // into its side
+        const std::string log = game.TraceLog();
+        for (const char* line : {"Make sure to call GetSelected() on the head dropdown!", " bus. Make sure the bus",
+                                 "Push against other", "Hit Dynamic object"})
+            EXPECT_EQ(CountOf(log, line), 1) << line;
+        const auto [line, times] = MostRepeatedLine(log);
+        EXPECT_LE(times, 2) << line;
+    }
+    WriteFile(data / "audio/GUIDs.txt", guids);
+    WriteFile(data / "menus/Options.json", options);
+}
+
 // What the game plays, as the wave-file back end records it. While a stretch is recorded no frame runs
 // ahead of the recording; the recording's length after each frame tells what followed it.
 struct Recording {
