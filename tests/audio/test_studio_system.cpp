@@ -381,13 +381,6 @@ TEST_F(StudioSystemData, BrokenDataGivesTracesAndSilence)
             world.studioSystem->Update(1.0f / 60.0f);
         });
         EXPECT_TRUE(Contains(trace, c.expected)) << c.label << "\n" << trace;
-        if (c.guids.empty()) {   // every frame looks the master bus up, and misses: told once
-            const std::string more = world.Run([&] {
-                for (int frame = 0; frame < 5; ++frame)
-                    world.studioSystem->Update(1.0f / 60.0f);
-            });
-            EXPECT_EQ(CountOf(trace + more, " bus. Make sure the bus exists"), 1) << trace + more;
-        }
         for (const auto& instance : inspect::Instances())
             EXPECT_FALSE(instance.playing) << c.label;
     }

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <tuple>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -304,38 +306,25 @@ TEST_F(BadDataTest, ScenesLoadFromBrokenFiles)
 
 TEST_F(BadDataTest, SlipsADesignerMakesGiveOneLineNamingThem)
 {
-    // Each: a file written, what runs, and the line that must say what is wrong: once, or once each time
-    // the scene builds its objects (twice here).
-    auto replaced = [](const std::string& file, const std::string& from, const std::string& to) {
-        std::string text = ReadText("assets/data/" + file);
-        return text.replace(text.find(from), from.size(), to);
+    // A file written, what runs, and the line that says what is wrong: once (twice: once a scene build).
+    const std::string scene = "scenes/LivingRoomScene.json", tiles = "tilesets/HouseTiles.json";
+    auto replaced = [](const std::string& file, const char* from, const char* to) {
+        return std::regex_replace(ReadText("assets/data/" + file), std::regex(from), to);
     };
-    const std::string scene = "scenes/LivingRoomScene.json";
-    const struct {
-        std::string file, text;
-        std::function<void()> run;
-        const char* line;
-        int times;
-    } rows[] = {
-        {scene, replaced(scene, "archetypes/WallPillar", "archetypes/WallPilar"), [&] { LoadSceneTwice("LivingRoomScene"); },
-         "object file \"archetypes/WallPilar.json\" can't be used (no such file)", 2},
-        {"Player.json", R"({"Archetype": "Player", "Name": "Player", "Behavior": {"BehaviorType": "BehaviourPlayer"}})",
-         [&] { MakeWorld(); factory->CreateGameObject("Player", true); DeleteWorld(); },
-         "\"BehaviorType\" \"BehaviourPlayer\" doesn't exist or is misspelled", 1},
-        {scene, "{}", [&] { LoadSceneTwice("LivingRoomScene"); }, "the scene shows nothing", 1},
-        {"scenes/InitialScene.json", R"({"Initial Scene": "InitialScene"})",
-         [&] { MakeWorld(); SceneSystem scenes; scenes.Init(); DeleteWorld(); }, "names this file itself", 1},
-        {"tilesets/HouseTiles.json", replaced("tilesets/HouseTiles.json", "\"tilewidth\": 32", "\"tilewidth\": 1"),
-         [&] { TileMapSystem tiles; delete tiles.LoadTileMap("LivingRoom"); }, "but \"columns\" is 8", 1},
-    };
+    auto load = [&] { LoadSceneTwice("LivingRoomScene"); };
+    const std::tuple<std::string, std::string, std::function<void()>, std::string, int> rows[] = {
+        {scene, replaced(scene, "WallPillar", "WallPilar"), load, "\"archetypes/WallPilar.json\" can't be used (no such file)", 2},
+        {"Player.json", R"({"Archetype": "Player", "Behavior": {"BehaviorType": "BehaviourPlayer"}})",
+         [&] { MakeWorld(); factory->CreateGameObject("Player", true); DeleteWorld(); }, "\"BehaviourPlayer\" doesn't exist", 1},
+        {scene, "{}", load, "the scene shows nothing", 1},
+        {"scenes/InitialScene.json", R"({"Initial Scene": "InitialScene"})", [&] { SceneSystem().Init(); }, "names this file itself", 1},
+        {tiles, replaced(tiles, "\"tilewidth\": 32", "\"tilewidth\": 1"), [] { delete TileMapSystem().LoadTileMap("LivingRoom"); },
+         "but \"columns\" is 8", 1}};
     if (!Verbose())
         ::testing::internal::GetCapturedStdout();
-    for (const auto& row : rows) {
-        const std::string kept = ReadText("assets/data/" + row.file);
-        WriteText("assets/data/" + row.file, row.text);
-        const std::string out = testsupport::CaptureConsole(row.run);
-        EXPECT_EQ(testsupport::CountOf(out, row.line), row.times) << row.line << "\n" << out;
-        WriteText("assets/data/" + row.file, kept);
+    for (const auto& [file, text, run, line, times] : rows) {
+        WriteText("assets/data/" + file, text);
+        EXPECT_EQ(testsupport::CountOf(testsupport::CaptureConsole(run), line), times) << line;
     }
     if (!Verbose())
         ::testing::internal::CaptureStdout();

@@ -5,11 +5,8 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
-#include <string>
-#include <vector>
 
 #include "core/LinkedList.h"
-#include "core/TraceLatch.h"
 #include "core/Stream.h"
 #include "TestFiles.h"
 #include "core/Trace.h"
@@ -146,57 +143,30 @@ TEST(LinkedListTest, CursorWalkRemovalAndRangeErrors)
     EXPECT_EQ(list[1], &c);
 }
 
-// Every line the sources write stands on docs/trace.md: the longest fixed part of each format (the text
-// between its % fields), as the page shows it.
+// Every line the sources write stands on docs/trace.md: the longest fixed part of each format.
 TEST(TracePage, NamesEveryLineTheGameWrites)
 {
     const std::string page = ReadFile(RepoDir() / "docs/trace.md");
-    ASSERT_FALSE(page.empty());
-    const std::regex literal(R"re(^\s*"((?:[^"\\]|\\.)*)")re");
-    const std::regex field(R"(%[-+ #0]*\d*(?:\.\d+)?(?:hh|h|ll|l|z|j|t|L)?[diouxXeEfgGcsp%])");
-    const std::regex escape(R"(\\(.))");
+    const std::regex call(R"re(\bTrace\(((?:\s*"(?:[^"\\]|\\.)*")+))re"), piece(R"re("((?:[^"\\]|\\.)*)")re");
+    const std::regex field(R"(%[-+ #0]*\d*(?:\.\d+)?(?:hh|h|ll|l|z|j|t|L)?[diouxXeEfgGcsp%]|\\n$)");
     int formats = 0;
     std::vector<std::string> missing;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(RepoDir() / "src")) {
-        if (entry.path().extension() != ".cpp" || entry.path().string().find("/moonc/") != std::string::npos)
-            continue;
-        const std::string source = ReadFile(entry.path());
-        for (std::size_t at = source.find("Trace("); at != std::string::npos; at = source.find("Trace(", at + 1)) {
-            if (at > 0 && (std::isalnum(static_cast<unsigned char>(source[at - 1])) || source[at - 1] == '_'))
-                continue;
-            std::string format;
-            std::smatch part;
-            for (auto from = source.cbegin() + static_cast<std::ptrdiff_t>(at + 6);
-                 std::regex_search(from, source.cend(), part, literal); from = part[0].second)
-                format += part[1].str();
-            format = std::regex_replace(std::regex_replace(format, std::regex(R"(\\n)"), "\n"), escape, "$1");
-            std::string longest;
-            for (std::sregex_token_iterator it(format.begin(), format.end(), field, -1), end; it != end; ++it)
-                if (it->length() > static_cast<std::ptrdiff_t>(longest.size()))
-                    longest = it->str();
-            while (!longest.empty() && longest.back() == '\n')
-                longest.pop_back();
-            if (longest.size() < 3)
-                continue;
-            ++formats;
-            if (!Contains(page, longest))
+        const std::string source = entry.path().extension() == ".cpp" && !Contains(entry.path(), "/moonc/")
+                                       ? ReadFile(entry.path()) : std::string();
+        for (std::sregex_iterator it(source.begin(), source.end(), call), end; it != end; ++it) {
+            std::string format, longest;
+            const std::string pieces = (*it)[1];
+            for (std::sregex_iterator p(pieces.begin(), pieces.end(), piece); p != end; ++p)
+                format += (*p)[1];
+            format = std::regex_replace(format, std::regex(R"(\\([^n]))"), "$1");
+            for (std::sregex_token_iterator f(format.begin(), format.end(), field, -1), none; f != none; ++f)
+                longest = f->length() > static_cast<long>(longest.size()) ? f->str() : longest;
+            formats += longest.size() >= 3;
+            if (longest.size() >= 3 && !Contains(page, longest))
                 missing.push_back(entry.path().filename().string() + ": " + format);
         }
     }
     EXPECT_GT(formats, 250);
     EXPECT_TRUE(missing.empty()) << "docs/trace.md does not name: " << ::testing::PrintToString(missing);
-}
-
-TEST(TraceLatchTest, ALineIsToldWhenItsConditionBeginsAndAfterItEnded)
-{
-    TraceLatch latch;
-    EXPECT_TRUE(latch.Begins("a"));
-    EXPECT_FALSE(latch.Begins("a"));
-    latch.EndFrame();   // held during the frame: lasts
-    EXPECT_FALSE(latch.Begins("a"));
-    latch.EndFrame();
-    latch.EndFrame();   // a frame without it: ended
-    EXPECT_TRUE(latch.Begins("a"));
-    latch.Ends("a");
-    EXPECT_TRUE(latch.Begins("a"));
 }

@@ -58,8 +58,7 @@ TEST(TourRun, PillarStairsLedgeAndPuddle)
     EXPECT_LT(y(), 8.5f) << "through the pillar";
     EXPECT_GT(y(), 7.8f) << "not up to the pillar";
     game.Shot("against_the_pillar");
-    // Heading up and right into its left side, straddling its lower end: the player slides up along
-    // the side and on past the pillar (it stuck there while the overlap blocked it upwards too).
+    // Heading up and right into its side, straddling its lower end: the player slides up and past it.
     game.Player()->GetTransform()->SetTranslation(7.9f, 8.0f);
     game.Player()->GetTransform()->Rotation = 60.0f * 0.0174533f;
     game.Hold({GLFW_KEY_W}, 90);
@@ -95,42 +94,32 @@ TEST(TourRun, PillarStairsLedgeAndPuddle)
     EXPECT_EQ(Joined(game.ProblemLines()), "");
 }
 
-// Problems that last are told when they begin: ten seconds each of a dropdown whose list is broken
-// (asked every frame by the options screen's watcher), of no "GUIDs.txt" (the master bus looked up
-// every frame) and of pressing against the pillar, and no line of the run is written more than twice.
+// Ten seconds each of a broken dropdown (asked every frame by the options screen), no "GUIDs.txt" (the
+// master bus looked up every frame) and the player against the pillar: no line is written thrice.
 TEST(TourRun, LastingProblemsAreToldWhenTheyBegin)
 {
     if (!HaveDisplay())
         GTEST_SKIP() << "no X display";
     const fs::path data = ShippedGameFolder() / "assets/data";
-    const std::string guids = ReadFile(data / "audio/GUIDs.txt");
     const std::string options = ReadFile(data / "menus/Options.json");
     std::string broken = options;
-    broken.replace(broken.find("\"numOptions\": 2"), 15, "\"numOptions\": \"two\"");
-    fs::remove(data / "audio/GUIDs.txt");
-    WriteFile(data / "menus/Options.json", broken);
-    {
-        GameRun game("lasting", "MainMenuScene");
-        ASSERT_TRUE(game.Ready());
-        SCOPED_TRACE("trace log in " + game.folder.string());
-        ASSERT_TRUE(game.SettleIn("MainMenuScene"));
-        ASSERT_TRUE(game.Click("MainMenuOptions"));
-        game.Run(600);
-        ASSERT_TRUE(game.Click("OptionsBack"));
-        ASSERT_TRUE(game.Click("MainMenuPlay"));
-        ASSERT_TRUE(game.SettleIn("LivingRoomScene"));
-        ASSERT_TRUE(game.Drive({{7.0f, 7.0f}, {9.0f, 7.0f}}));
-        game.RunUntil([] { return false; }, 300, [&] { game.SteerTo({9.0f, 11.0f}); });   // up into its foot
-        ASSERT_TRUE(game.Drive({{7.5f, 9.0f}}));
-        game.RunUntil([] { return false; }, 300, [&] { game.SteerTo({11.0f, 9.0f}); });   // into its side
-        const std::string log = game.TraceLog();
-        for (const char* line : {"Make sure to call GetSelected() on the head dropdown!", " bus. Make sure the bus",
-                                 "Push against other", "Hit Dynamic object"})
-            EXPECT_EQ(CountOf(log, line), 1) << line;
-        const auto [line, times] = MostRepeatedLine(log);
-        EXPECT_LE(times, 2) << line;
-    }
-    WriteFile(data / "audio/GUIDs.txt", guids);
+    WriteFile(data / "menus/Options.json", broken.replace(broken.find("\"numOptions\": 2"), 15, "\"numOptions\": \"2\""));
+    fs::rename(data / "audio/GUIDs.txt", data / "audio/GUIDs.kept");
+    GameRun game("lasting", "MainMenuScene");
+    ASSERT_TRUE(game.Ready() && game.SettleIn("MainMenuScene") && game.Click("MainMenuOptions"));
+    game.Run(600);
+    ASSERT_TRUE(game.Click("OptionsBack") && game.Click("MainMenuPlay") && game.SettleIn("LivingRoomScene"));
+    ASSERT_TRUE(game.Drive({{7.0f, 7.0f}, {9.0f, 7.0f}}));
+    game.RunUntil([] { return false; }, 300, [&] { game.SteerTo({9.0f, 11.0f}); });   // up into its foot
+    ASSERT_TRUE(game.Drive({{7.5f, 9.0f}}));
+    game.RunUntil([] { return false; }, 300, [&] { game.SteerTo({11.0f, 9.0f}); });   // into its side
+    for (const char* line : {"call GetSelected() on the head", " bus. Make sure", "Push against", "Hit Dynamic"})
+        EXPECT_EQ(CountOf(game.TraceLog(), line), 1) << line;
+    std::map<std::string, int> times;
+    std::istringstream log(game.TraceLog());
+    for (std::string line; std::getline(log, line);)
+        EXPECT_LE(++times[line], 2) << line;
+    fs::rename(data / "audio/GUIDs.kept", data / "audio/GUIDs.txt");
     WriteFile(data / "menus/Options.json", options);
 }
 

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <system_error>
 
@@ -37,27 +36,6 @@ std::string CaptureConsole(const std::function<void()>& action)
     action();
     fflush(stdout);
     return ::testing::internal::GetCapturedStdout();
-}
-
-int CountOf(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (std::size_t at = text.find(part); !part.empty() && at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
-std::pair<std::string, int> MostRepeatedLine(const std::string& text)
-{
-    std::map<std::string, int> counts;
-    std::istringstream in(text);
-    std::pair<std::string, int> most{"", 0};
-    for (std::string line; std::getline(in, line);) {
-        const int count = ++counts[line];
-        if (count > most.second)
-            most = {line, count};
-    }
-    return most;
 }
 
 std::string RunCommand(const std::string& command)

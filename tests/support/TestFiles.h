@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <utility>
 
 #include <unistd.h>
 
@@ -26,11 +25,13 @@ inline bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-// How often the part occurs in the text.
-int CountOf(const std::string& text, const std::string& part);
-
-// The most times one line of the text occurs, and that line ("" and 0 for an empty text).
-std::pair<std::string, int> MostRepeatedLine(const std::string& text);
+inline int CountOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
 
 // Runs a shell command and returns its output without the trailing line breaks.
 std::string RunCommand(const std::string& command);

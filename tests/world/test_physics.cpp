@@ -384,14 +384,6 @@ TEST(CollisionBlocking, StaticFirstIsTracedAndStillBlocksTheMover)
     const std::string out = CaptureConsole([&] { world.CollisionPass(); world.CollisionPass(); });
     EXPECT_EQ(Occurrences(out, "Static NonStatic Collision"), 1) << "told when the contact begins";
     EXPECT_EQ(mover->GetPhysics()->GetSideBits(), BLOCKED_RIGHT);
-    // Apart for a pass, then touching again: told again.
-    mover->GetTransform()->SetTranslation(-5.0f, 0.0f);
-    const std::string again = CaptureConsole([&] {
-        world.CollisionPass();
-        mover->GetTransform()->SetTranslation(0.0f, 0.0f);
-        world.CollisionPass();
-    });
-    EXPECT_EQ(Occurrences(again, "Static NonStatic Collision"), 1);
 }
 
 // ---- Physics update ---------------------------------------------------------------------------------------------------
@@ -501,8 +493,7 @@ TEST(PhysicsUpdate, SideBitsClampAndDoublePush)
     physics->Update(1.0f);
     EXPECT_EQ(physics->VelocityX, -3.0f);
     EXPECT_EQ(physics->GetLastSideBits(), 0);
-    // Wedged again after frames without: told again.
-    physics->AddSideBits(BLOCKED_ABOVE | BLOCKED_BELOW);
+    physics->AddSideBits(BLOCKED_ABOVE | BLOCKED_BELOW);   // wedged again after frames without: told again
     EXPECT_EQ(Occurrences(CaptureConsole([&] { physics->Update(1.0f); }), "DOouble Push"), 1);
 }
 

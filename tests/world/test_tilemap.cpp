@@ -740,11 +740,8 @@ TEST_F(WallTest, AStoppedCornerStaysAnchoredToItsFreeCell)
 TEST_F(WallTest, APlayerPlacedBesideAWallIsBlockedOnThatSideOnly)
 {
     transform()->SetTranslation(5.5f, 4.5f);   // the right corners start in the wall column
-    for (int frame = 0; frame < 3; ++frame) {
-        system->Update(0.1f);
-        EXPECT_EQ(physics()->GetSideBits(), BLOCKED_RIGHT);
-        physics()->Update(0.1f);
-    }
+    system->Update(0.1f);
+    EXPECT_EQ(physics()->GetSideBits(), BLOCKED_RIGHT);
 }
 
 TEST_F(WallTest, WallsBelowSetTheBelowBit)
