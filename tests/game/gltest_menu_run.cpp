@@ -220,6 +220,15 @@ TEST(MenuRun, SplashTitleMainMenuLevelPauseOptionsAndCredits)
     EXPECT_TRUE(Exists("MainMenuPlay"));
     game.Shot("main_menu_again");
 
+    // Escape tapped between two polls while "/" is held closes the game.
+    bool closing = false;
+    game.loop->requestClose = [&] { closing = true; };
+    game.Key(GLFW_KEY_SLASH, true);
+    game.Run(2);
+    game.keys->TapKey(GLFW_KEY_ESCAPE);
+    game.Run(2);
+    EXPECT_TRUE(closing);
+
     EXPECT_EQ(Joined(game.ProblemLines()), "");
 }
 

@@ -258,6 +258,7 @@ TEST_F(Fixtures, PuddleStunsAndStairsCarryThePlayer)
     core->manager->DeleteGameObject("Puddle");
     Run(5);
     EXPECT_EQ(behavior->currentState, BehaviorPlayer::STATE_IDLE);
+    EXPECT_EQ(player->GetPhysics()->RotationalVelocity, 0.0f) << "the spin ends with the stun";
 
     auto* stairs = new BehaviorStairs();
     stairs->direction = 1;
