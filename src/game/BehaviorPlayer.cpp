@@ -126,10 +126,8 @@ void BehaviorPlayer::OnExit()
 {
     if (currentState != STATE_STUNNED)
         return;
-    if (Physics* physics = owner ? owner->GetPhysics() : nullptr) {
+    if (Physics* physics = owner ? owner->GetPhysics() : nullptr)
         physics->RotationalVelocity = 0.0f;
-        physics->SetVelocity(0.0f, 0.0f);
-    }
 }
 
 void BehaviorPlayer::OnEnter()

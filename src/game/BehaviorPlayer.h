@@ -48,7 +48,7 @@ public:
     void ExposeFields() override;
 
     void OnEnter() override;
-    // Leaving the stunned state stops the spin and the slide that it kept going.
+    // Leaving the stunned state stops the spin (the velocity it kept is no longer kept).
     void OnExit() override;
     void OnUpdate(float dt) override;
     // Leaving a "Charging Station" clears the charged flag.

@@ -132,6 +132,11 @@ TEST_F(FogDrawTest, RevealedCellShowsTheSceneAndTheRestIsFog)
     EXPECT_TRUE(IsColour(At(960, 470), 51, 102, 153));
     EXPECT_TRUE(IsColour(At(10, 10), 51, 102, 153));
     EXPECT_TRUE(IsColour(At(1900, 1070), 51, 102, 153));
+    // A half-transparent fog lets half of the white scene through.
+    lighting->fogColor[3] = 0.5f;
+    RenderScene();
+    EXPECT_TRUE(IsColour(At(10, 10), 153, 178, 204));
+    EXPECT_TRUE(IsColour(At(960, 540), 255, 255, 255));
 }
 
 TEST_F(FogDrawTest, RevealOfRadiusTwoOpensItsCells)
@@ -206,6 +211,19 @@ TEST_F(FogDrawTest, TheCameraMovesTheRevealedCells)
     RenderScene();
     EXPECT_TRUE(IsColour(At(840, 540), 255, 255, 255));
     EXPECT_TRUE(IsColour(At(960, 540), 51, 102, 153));
+}
+
+TEST_F(FogDrawTest, ACellAtThePicturesTopEdgeIsRevealedInA5By4Window)
+{
+    // The picture is 1280 x 720, 152 pixels below the window's top. Cell (8, 15) lies at world y 9.4,
+    // 24 picture pixels above the picture's top edge, and its stamp reaches 36 pixels into it.
+    CaptureConsole([&] { FramebufferSizeCallback(window->window, 1280, 1024); });
+    CameraList[0].zoom = 45.0f;
+    lighting->originY = 5.6f;
+    lighting->RevealCircle(0.0f, 9.4f, 0);
+    RenderScene();
+    EXPECT_TRUE(IsColour(At(640, 160), 255, 255, 255));
+    EXPECT_TRUE(IsColour(At(640, 300), 51, 102, 153));
 }
 
 TEST_F(FogDrawTest, CellsFarOffScreenAreSkippedAndTheDefaultGridDraws)

@@ -143,6 +143,20 @@ TEST_F(GraphicsTest, TextIsDrawnInItsColour)
     EXPECT_GT(redPixels, 20);
     EXPECT_EQ(otherPixels, 0);
 
+    // g, p and y reach below the baseline that H stands on (rows counted from the bottom).
+    const auto lowestRow = [&](const char* text) {
+        target.Clear(0, 0, 0, 1);
+        RenderText(font, text, 0.0f, -0.3f, 0.04f, red);
+        const auto pixels = target.All();
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            if (pixels[i] > 128)
+                return static_cast<int>(i / 4 / 128);
+        return -1;
+    };
+    const int baseline = lowestRow("H");
+    for (const char* descender : {"g", "p", "y"})
+        EXPECT_LT(lowestRow(descender), baseline - 2) << descender;
+
     // Alpha 0 draws nothing.
     target.Clear(0, 0, 0, 1);
     const float clear[4] = {1, 1, 1, 0};
