@@ -143,19 +143,18 @@ TEST_F(GraphicsTest, TextIsDrawnInItsColour)
     EXPECT_GT(redPixels, 20);
     EXPECT_EQ(otherPixels, 0);
 
-    // g, p and y reach below the baseline that H stands on (rows counted from the bottom).
-    const auto lowestRow = [&](const char* text) {
-        target.Clear(0, 0, 0, 1);
-        RenderText(font, text, 0.0f, -0.3f, 0.04f, red);
-        const auto pixels = target.All();
-        for (size_t i = 0; i < pixels.size(); i += 4)
-            if (pixels[i] > 128)
-                return static_cast<int>(i / 4 / 128);
-        return -1;
+    // g, p and y reach below the baseline that "I" stands on (pixels come bottom row first).
+    const auto lowest = [](const std::vector<unsigned char>& p) {
+        size_t i = 0;
+        while (i < p.size() && p[i] < 128)
+            i += 4;
+        return i / 4 / 128;
     };
-    const int baseline = lowestRow("H");
-    for (const char* descender : {"g", "p", "y"})
-        EXPECT_LT(lowestRow(descender), baseline - 2) << descender;
+    for (const char* descender : {"g", "p", "y"}) {
+        target.Clear(0, 0, 0, 1);
+        RenderText(font, descender, 0.0f, -0.3f, 0.04f, red);
+        EXPECT_LT(lowest(target.All()) + 2, lowest(all)) << descender;
+    }
 
     // Alpha 0 draws nothing.
     target.Clear(0, 0, 0, 1);

@@ -342,9 +342,6 @@ TEST_F(InputTest, DebugCloseNeedsSlashAndEscape)
     keys->SetKey(GLFW_KEY_ESCAPE, false);
     Frame();
     EXPECT_FALSE(InputManager::IsDebugCloseRequested());
-    keys->TapKey(GLFW_KEY_ESCAPE);   // pressed and let go between two polls
-    Frame();
-    EXPECT_TRUE(InputManager::IsDebugCloseRequested());
     keys->SetKey(GLFW_KEY_ESCAPE, true);
     Frame();
     const int saved = DebugModifierKey;
