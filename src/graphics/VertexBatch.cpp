@@ -2,6 +2,10 @@
 
 #include <glad/gl.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
 #include "graphics/Window.h"
 
 VertexBatch::~VertexBatch()
@@ -36,9 +40,12 @@ void VertexBatch::AddQuad(float x0, float y0, float x1, float y1, float u0, floa
 void VertexBatch::AddQuad(float x0, float y0, float x1, float y1, const float uv[8], const float tile[8])
 {
     // No tile: no rectangle to keep within (zero width) and no see-through colour.
-    static const float none[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-    for (int corner = 0; corner < 4; ++corner)
-        tiles.insert(tiles.end(), tile ? tile : none, (tile ? tile : none) + 8);
+    TileVertex corner{{0.0f, 0.0f, 0.0f, 0.0f}, {0, 0, 0, 255}};
+    for (int k = 0; tile && k < 4; ++k) {
+        corner.rect[k] = tile[k];
+        corner.key[k] = static_cast<std::uint8_t>(std::lround(std::clamp(tile[4 + k], 0.0f, 1.0f) * 255.0f));
+    }
+    tiles.insert(tiles.end(), 4, corner);
     // Corner order and triangles of the mesh quad: (1, 1), (-1, 1), (1, -1), (-1, -1); 0 1 2 and 1 2 3.
     const std::uint32_t first = static_cast<std::uint32_t>(vertices.size() / 5);
     const float quad[FLOATS_PER_QUAD] = {
@@ -72,10 +79,11 @@ void VertexBatch::Upload()
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
         glEnableVertexAttribArray(1);
         glBindBuffer(GL_ARRAY_BUFFER, tileBuffer);
-        const GLsizei tileStride = 8 * sizeof(float);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, tileStride, reinterpret_cast<void*>(0));
+        const GLsizei tileStride = sizeof(TileVertex);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, tileStride, reinterpret_cast<void*>(offsetof(TileVertex, rect)));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, tileStride, reinterpret_cast<void*>(4 * sizeof(float)));
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, tileStride,
+                              reinterpret_cast<void*>(offsetof(TileVertex, key)));
         glEnableVertexAttribArray(3);
         glBindVertexArray(0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -89,7 +97,7 @@ void VertexBatch::Upload()
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
                  vertices.empty() ? nullptr : vertices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, tileBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(tiles.size() * sizeof(float)),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(tiles.size() * sizeof(TileVertex)),
                  tiles.empty() ? nullptr : tiles.data(), GL_STATIC_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
                  indices.empty() ? nullptr : indices.data(), GL_STATIC_DRAW);

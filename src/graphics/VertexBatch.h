@@ -44,7 +44,12 @@ private:
     bool OwnedByCurrentContext() const;
 
     std::vector<float> vertices;
-    std::vector<float> tiles; // per vertex: the tile's rectangle and see-through colour (8 floats)
+    // Per vertex: the tile's rectangle (four floats) and its see-through colour (four bytes, 0..255).
+    struct TileVertex {
+        float rect[4];
+        std::uint8_t key[4];
+    };
+    std::vector<TileVertex> tiles;
     std::vector<std::uint32_t> indices;
     bool changed = true;
     std::uint32_t vertexArray = 0, vertexBuffer = 0, indexBuffer = 0, tileBuffer = 0;
