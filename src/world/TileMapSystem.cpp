@@ -713,10 +713,15 @@ TileMap* TileMapSystem::LoadTileMap(const std::string& name)
 
 void TileMapSystem::SetWalls(const TileMap& map, const TileMapLayer& layer)
 {
-    // The walls are where the wall tiles are drawn, whichever way they are flipped: a cell is a wall
-    // when a tile's drawn rectangle covers its centre. A tile no larger than a cell blocks the cell it
-    // is drawn in. Rows count down from the map's top, columns right.
-    const std::size_t width = static_cast<std::size_t>(map.width);
+    // The walls are where the wall tiles are drawn, whichever way they are flipped: a cell of the map
+    // is a wall when a tile's drawn rectangle covers its centre. A tile no larger than a cell blocks
+    // the cell it is drawn in. Rows count down from the map's top, columns right. Tiles covering more
+    // than one cell are summed in a table of corner counts (one pass over the tiles, one over the
+    // cells), so large tiles cost no more than small ones.
+    const long long columns = map.width, rows = map.height;
+    const std::size_t width = static_cast<std::size_t>(columns);
+    const std::size_t stride = width + 1;
+    std::vector<std::int32_t> corners; // (rows + 1) x (columns + 1), made on the first tile over many cells
     std::uint32_t lastTile = 0, lastFlags = 0;
     float across = 1.0f, up = 1.0f;
     for (std::size_t k = 0; k < layer.data.size(); ++k) {
@@ -733,14 +738,39 @@ void TileMapSystem::SetWalls(const TileMap& map, const TileMapLayer& layer)
         }
         const double left = static_cast<double>(k % width) + layer.offsetX;
         const double bottom = static_cast<double>(k / width) + 1.0 - layer.offsetY;
-        // The cells whose centres lie in [left, left + across) by [bottom - up, bottom).
-        const long long firstColumn = static_cast<long long>(std::ceil(left - 0.5));
-        const long long lastColumn = static_cast<long long>(std::ceil(left + across - 0.5)) - 1;
-        const long long firstRow = static_cast<long long>(std::ceil(bottom - up - 0.5));
-        const long long lastRow = static_cast<long long>(std::ceil(bottom - 0.5)) - 1;
-        for (long long row = std::max(firstRow, 0LL); row <= lastRow; ++row)
-            for (long long column = std::max(firstColumn, 0LL); column <= lastColumn; ++column)
-                SetWall(static_cast<std::size_t>(row), static_cast<std::size_t>(column));
+        // The cells whose centres lie in [left, left + across) by [bottom - up, bottom), on the map.
+        const long long c0 = std::max(static_cast<long long>(std::ceil(left - 0.5)), 0LL);
+        const long long c1 = std::min(static_cast<long long>(std::ceil(left + across - 0.5)) - 1, columns - 1);
+        const long long r0 = std::max(static_cast<long long>(std::ceil(bottom - up - 0.5)), 0LL);
+        const long long r1 = std::min(static_cast<long long>(std::ceil(bottom - 0.5)) - 1, rows - 1);
+        if (c0 > c1 || r0 > r1)
+            continue;
+        if (c0 == c1 && r0 == r1) {
+            SetWall(static_cast<std::size_t>(r0), static_cast<std::size_t>(c0));
+            continue;
+        }
+        if (corners.empty())
+            corners.assign((static_cast<std::size_t>(rows) + 1) * stride, 0);
+        const auto at = [&](long long r, long long c) -> std::int32_t& {
+            return corners[static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(c)];
+        };
+        ++at(r0, c0);
+        --at(r0, c1 + 1);
+        --at(r1 + 1, c0);
+        ++at(r1 + 1, c1 + 1);
+    }
+    if (corners.empty())
+        return;
+    // Summed from the top left, each entry counts the tiles covering its cell.
+    for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) {
+        std::int32_t run = 0;
+        for (std::size_t c = 0; c < width; ++c) {
+            run += corners[r * stride + c];
+            const std::int32_t above = r > 0 ? corners[(r - 1) * stride + c] : 0;
+            corners[r * stride + c] = run + above;
+            if (run + above > 0)
+                SetWall(r, c);
+        }
     }
 }
 

@@ -809,7 +809,8 @@ TEST_F(TileMapTest, WallsCoverTheCellsTheirTilesAreDrawnOver)
         const char* size; // the tile's width and height, the flags and the layer's offset
         std::vector<int> walls; // row * 4 + column
     } rows[] = {{"64, 32, 1, 0, 0", {9, 10}}, {"64, 64, 1, 0, 0", {5, 6, 9, 10}}, {"16, 16, 1, 0, 0", {9}},
-                {"32, 32, 1, 32, 32", {14}}, {"64, 32, 536870913, 0, 0", {5, 9}}};
+                {"32, 32, 1, 32, 32", {14}}, {"64, 32, 536870913, 0, 0", {5, 9}},
+                {"65536, 65536, 1, 0, 0", {1, 2, 3, 5, 6, 7, 9, 10, 11}}};
     for (const auto& row : rows) {
         int v[5] = {};
         ASSERT_EQ(std::sscanf(row.size, "%d, %d, %d, %d, %d", &v[0], &v[1], &v[2], &v[3], &v[4]), 5);
