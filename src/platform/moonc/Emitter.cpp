@@ -508,10 +508,14 @@ private:
     void WithBody(const Node& n, std::string& out, bool assigned)
     {
         const std::string object = Temp();
-        const std::string target = n.b ? Expr(*n.b) : "";
+        const std::string target = n.b && n.b->kind != Kind::Table ? Expr(*n.b) : "";
         Line(out, "local " + object + " = " + (assigned ? n.text : Expr(*n.a)));
-        if (n.b)
+        if (n.b && n.b->kind == Kind::Table)
+            PatternLocals(*n.b, object, out);
+        else if (n.b)
             Line(out, target + " = " + object);
+        if (!n.items.empty())
+            Line(out, Targets(n) + " = " + object + (n.x().items2.empty() ? "" : ", " + Args(n.x().items2)));
         if (!assigned && !n.text.empty()) {
             Line(out, "local " + n.text + " = " + object);
             Declare(n.text);
@@ -811,9 +815,7 @@ private:
     {
         const std::string name = n.text;
         std::string holder = name;
-        if (n.b) {
-            holder = Expr(*n.b);
-        } else if (name.empty()) {
+        if (name.empty() || n.b) { // "class a.b.C": the field is assigned the class held here
             holder = Temp();
             Line(out, "local " + holder);
         } else if (n.exported) {
@@ -899,6 +901,8 @@ private:
         if (n.a)
             Line(out, "if " + parent + ".__inherited then " + parent + ".__inherited(" + parent + ", " + cls + ") end");
         Line(out, holder + " = " + cls);
+        if (n.b)
+            Line(out, Expr(*n.b) + " = " + cls);
         scopes_.pop_back();
         --indent_;
         Line(out, "end");
@@ -1281,7 +1285,17 @@ private:
         auto part = [&](size_t i, const std::string& absent) {
             return exprs.size() > i && exprs[i] ? Expr(*exprs[i]) : absent;
         };
-        std::string head = "for " + index + " = " + part(1, "1") + ", " + part(2, "#" + list);
+        // A stop is worked out before the start, and one below zero counts back from the end, as in
+        // MoonScript ("*t[2, -2]").
+        std::string stop = "#" + list;
+        if (exprs.size() > 2 && exprs[2] && exprs[2]->kind == Kind::Number) {
+            stop = Expr(*exprs[2]);
+        } else if (exprs.size() > 2 && exprs[2]) {
+            const std::string max = Temp();
+            Line(out, "local " + max + " = " + Expr(*exprs[2]));
+            stop = max + " < 0 and #" + list + " + " + max + " or " + max;
+        }
+        std::string head = "for " + index + " = " + part(1, "1") + ", " + stop;
         if (exprs.size() > 3 && exprs[3])
             head += ", " + Expr(*exprs[3]);
         Line(out, head + " do");

@@ -233,6 +233,8 @@ private:
         Token token;
         token.type = TokType::String;
         token.line = line_;
+        token.indent = indent_;
+        token.indentSince = indentSince_;
         token.space = space;
         token.quote = '[';
         token.text = SkipLong(LongBracket(i_), "long string");
@@ -359,6 +361,8 @@ private:
         Token token;
         token.type = TokType::String;
         token.line = line_;
+        token.indent = indent_;
+        token.indentSince = indentSince_;
         token.space = space;
         token.quote = quote;
         std::string literal;

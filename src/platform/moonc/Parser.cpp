@@ -430,8 +430,13 @@ private:
         if (IsOp("=")) {
             Next();
             NodeP n = Make(Kind::Assign, line);
-            for (auto& e : exprs)
+            for (auto& e : exprs) {
                 CheckAssignable(*e);
+                if (e->kind == Kind::Self && !e->selfName) { // "@ = value" assigns self like a name
+                    e = Make(Kind::Name, e->line);
+                    e->text = "self";
+                }
+            }
             n->items = std::move(exprs);
             ValueList(n->x().items2);
             // "X = class ...": an unnamed class takes the name it is assigned to
@@ -831,16 +836,33 @@ private:
         loopHead_ = true; // "with obj do stmt": the do is the body's
         n->a = Expr();
         loopHead_ = outer;
-        if (n->text.empty() && n->a->kind == Kind::Name && IsOp(",")) {
+        if (n->text.empty() && n->a->kind != Kind::Table && IsOp(",")) {
             // "with a, b = 1, 2": the assignment, then 'with a', in a block of their own; in "with a, b"
             // the names after the first are not used
             std::vector<NodeP> targets;
             targets.push_back(std::move(n->a));
+            bool names = targets[0]->kind == Kind::Name;
             while (IsOp(",")) {
                 Next();
                 targets.push_back(Expr());
-                if (targets.back()->kind != Kind::Name)
-                    Fail("expected a name in the list of 'with'");
+                CheckAssignable(*targets.back());
+                names = names && targets.back()->kind == Kind::Name;
+            }
+            if (!names) {
+                // "with t.x, u.y = 1, 2": the object is the first value; the targets are assigned it and
+                // the other values
+                CheckAssignable(*targets[0]);
+                ExpectOp("=");
+                std::vector<NodeP> values;
+                ValueList(values);
+                n->a = std::move(values[0]);
+                n->items = std::move(targets);
+                for (size_t i = 1; i < values.size(); ++i)
+                    n->x().items2.push_back(std::move(values[i]));
+                ++withDepth_;
+                n->body = OptBlock(n->line);
+                --withDepth_;
+                return n;
             }
             n->a = Make(Kind::Name, n->line);
             n->a->text = targets[0]->text;
@@ -860,9 +882,7 @@ private:
         }
         if (n->text.empty() && IsOp("=")) {
             // "with .sub = value", "with t.x = value": the object is also assigned to that target
-            CheckAssignable(*n->a);
-            if (n->a->kind == Kind::Table)
-                Fail("cannot destructure the object of 'with'");
+            CheckAssignable(*n->a); // "with {a, b} = value": a and b are locals of the with
             Next();
             n->b = std::move(n->a);
             n->a = Expr();
