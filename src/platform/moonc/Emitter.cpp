@@ -1161,14 +1161,26 @@ private:
         sinks_.push_back(std::nullopt);
         std::string body;
         ++indent_;
+        // Without defaults the "@" parameters are stored together after the others are set up, as
+        // MoonScript does; with them each is stored before the next default, which may read it.
+        const bool defaults = std::any_of(e.x().params.begin(), e.x().params.end(),
+                                          [](const Param& p) { return p.defaultValue != nullptr; });
+        std::vector<std::string> fields, stored;
         for (const Param& p : e.x().params) {
             if (p.defaultValue)
                 Line(body, "if " + p.name + " == nil then " + p.name + " = " + Expr(*p.defaultValue) + " end");
-            if (p.selfField)
-                Line(body, std::string(p.classField ? "self.__class" : "self") + FieldSuffix(p.name) + " = " + p.name);
+            const std::string field = std::string(p.classField ? "self.__class" : "self") + FieldSuffix(p.name);
+            if (p.selfField && defaults)
+                Line(body, field + " = " + p.name);
+            else if (p.selfField) {
+                fields.push_back(field);
+                stored.push_back(p.name);
+            }
             if (p.pattern)
                 PatternLocals(*p.pattern, p.name, body);
         }
+        if (!fields.empty())
+            Line(body, Join(fields, ", ") + " = " + Join(stored, ", "));
         Statements(e.body, body, true);
         --indent_;
         sinks_.pop_back();
