@@ -362,6 +362,10 @@ const Program kPrograms[] = {
      "print #[[\n\nx]], #\"a\r\nb\"\r\nt = {n: 1, get: => @n}\ng = t\\get\nt.get = => 0\nprint g!\n"
      "switch setmetatable {}, __eq: -> print \"left\"\n  when setmetatable {}, __eq: -> print \"right\"\n    print \"eq\"\n",
      "1\t4\n1\nright\n"},
+    {"slice_stops_from_the_end_with_targets_and_a_string_argument_before_a_key_line",
+     "x = {1, 2, 3, 4, 5, 6}\nprint table.concat [v for v in *x[2, -2]], \",\"\nt = {}\nwith t.a, t.b = {}, 2\n  .n = 1\n"
+     "print t.a.n, t.b\nfw =\n  what: select \"#\", 1,\n  n: 3\nprint fw.what, fw.n\nwith {p, q} = {7, 8}\n  print p + q\n",
+     "2,3,4\n1\t2\n1\t3\n15\n"},
 };
 
 TEST(Moonc, ProgramsPrintWhatTheySay)
