@@ -115,6 +115,9 @@ std::string MoonBoot_System::LuaPathFor(const std::string& source)
 
 void MoonBoot_System::CompileMoonScript(const std::string& source)
 {
+    if (MoonBootStopHook && MoonBootStopHook())
+        return; // the program is stopping: the next start compiles it
+
     // The compiler writes straight into the save directory's script folder: the data folder is never
     // written, so a read-only install of the game compiles the same.
     const fs::path folder = ScriptFolder(source);

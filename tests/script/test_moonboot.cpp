@@ -117,7 +117,10 @@ TEST_F(MoonBootTest, AHangingCompileEndsAtItsTimeLimitOrAtAStop)
     EXPECT_TRUE(Contains(out, "MoonBoot: the compile of " + kFolder + "hang.moon took longer than 0.5 s and was stopped\n"
                               "[MoonC]: Compiler Error!\n")) << out;
     boot.compileTimeLimit = 60;
-    MoonBootStopHook = [] { return true; };
+    MoonBootStopHook = [] { // the stop comes once the compile runs
+        static int asked = 0;
+        return ++asked > 1;
+    };
     fs::last_write_time(kFolder + "hang.moon", fs::last_write_time(kFolder + "hang.moon") + 2s);
     out = Frames(1);
     MoonBootStopHook = nullptr;

@@ -516,7 +516,8 @@ TEST(Moonc, FuzzedInputNeverCrashesIt)
                                           "return ", "\t", "\n    ", "[x for x in *t]", "new: =>", "\x01", "with ", ".", "do",
                                           "continue", "break", "...", "{a, b} = ", ":x", "a: ", "[[", "]]", "--[[",
                                           "local *", "import ", " from ", " using ", "@@", " +\n", ",\n", "[1, 2]",
-                                          "{k, v for k, v in pairs t}", "unless ", "or=", " extends ", "\\m"};
+                                          "{k, v for k, v in pairs t}", "unless ", "or=", " extends ", "\\m", " then\n", " <- ",
+                                          "#{ ", "\r\n", "elif "};
     ScratchDir dir("moonc_fuzz");
     std::vector<std::string> inputs;
     Random::Seed(2701);
