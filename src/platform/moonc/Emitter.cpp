@@ -509,7 +509,10 @@ private:
     {
         const std::string object = Temp();
         const std::string target = n.b && n.b->kind != Kind::Table ? Expr(*n.b) : "";
-        Line(out, "local " + object + " = " + (assigned ? n.text : Expr(*n.a)));
+        std::string value = assigned ? n.text : Expr(*n.a);
+        if (n.items.empty() && !n.x().items2.empty()) // "with a, b": b is worked out and dropped
+            value += ", " + Args(n.x().items2);
+        Line(out, "local " + object + " = " + value);
         if (n.b && n.b->kind == Kind::Table)
             PatternLocals(*n.b, object, out);
         else if (n.b)

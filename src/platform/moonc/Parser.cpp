@@ -848,6 +848,16 @@ private:
                 CheckAssignable(*targets.back());
                 names = names && targets.back()->kind == Kind::Name;
             }
+            if (names && !IsOp("=")) {
+                // "with a, b": the values after the first are worked out and not used
+                n->a = std::move(targets[0]);
+                for (size_t i = 1; i < targets.size(); ++i)
+                    n->x().items2.push_back(std::move(targets[i]));
+                ++withDepth_;
+                n->body = OptBlock(n->line);
+                --withDepth_;
+                return n;
+            }
             if (!names) {
                 // "with t.x, u.y = 1, 2": the object is the first value; the targets are assigned it and
                 // the other values
@@ -1028,11 +1038,22 @@ private:
         n->value = value;
         if (!value || Peek().type == TokType::Name) {
             n->text = NameToken("a class name");
-            if (IsOp(".") && !Peek().space && !exported) {
-                // "class a.b.C": the class is assigned to that field
+            if ((IsOp(".") || IsOp("[")) && !Peek().space && !exported) {
+                // "class a.b.C", "class a.b["C"]": the class is assigned to that field, named by its key
                 NodeP target = Make(Kind::Name, line);
                 target->text = n->text;
-                while (IsOp(".") && !Peek().space) {
+                while ((IsOp(".") || IsOp("[")) && !Peek().space) {
+                    if (IsOp("[")) {
+                        NodeP index = Make(Kind::Index, line);
+                        index->a = std::move(target);
+                        index->b = BracketedKey();
+                        const Node& key = *index->b;
+                        const bool named = key.kind == Kind::String && key.quote != '[' &&
+                                           std::none_of(key.items.begin(), key.items.end(), [](const NodeP& p) { return p != nullptr; });
+                        n->text = named ? key.text : "";
+                        target = std::move(index);
+                        continue;
+                    }
                     Next();
                     NodeP f = Make(Kind::Field, line);
                     f->a = std::move(target);
