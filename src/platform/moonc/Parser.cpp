@@ -836,19 +836,17 @@ private:
         loopHead_ = true; // "with obj do stmt": the do is the body's
         n->a = Expr();
         loopHead_ = outer;
-        if (n->text.empty() && n->a->kind != Kind::Table && IsOp(",")) {
-            // "with a, b = 1, 2": the assignment, then 'with a', in a block of their own; in "with a, b"
-            // the names after the first are not used
+        if (n->text.empty() && IsOp(",")) {
+            // "with a, b = 1, 2": the assignment, then 'with a', in a block of their own
             std::vector<NodeP> targets;
             targets.push_back(std::move(n->a));
             bool names = targets[0]->kind == Kind::Name;
             while (IsOp(",")) {
                 Next();
                 targets.push_back(Expr());
-                CheckAssignable(*targets.back());
                 names = names && targets.back()->kind == Kind::Name;
             }
-            if (names && !IsOp("=")) {
+            if (!IsOp("=")) {
                 // "with a, b": the values after the first are worked out and not used
                 n->a = std::move(targets[0]);
                 for (size_t i = 1; i < targets.size(); ++i)
@@ -861,7 +859,11 @@ private:
             if (!names) {
                 // "with t.x, u.y = 1, 2": the object is the first value; the targets are assigned it and
                 // the other values
-                CheckAssignable(*targets[0]);
+                for (const NodeP& target : targets) {
+                    CheckAssignable(*target);
+                    if (target->kind == Kind::Table)
+                        throw CompileError(target->line, "cannot destructure in the list of 'with'");
+                }
                 ExpectOp("=");
                 std::vector<NodeP> values;
                 ValueList(values);
