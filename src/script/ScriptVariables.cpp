@@ -191,8 +191,12 @@ void ScriptVariables::Reset(const std::string& objectName, const std::string& sc
     if (file.empty())
         return;
     Cache().erase(file);
+    // A file that is not there, or holds no variables already, is left as it is: a scene of many
+    // scripted objects would otherwise make (and sync) one empty file per object at every load.
+    if (StampOf(file) == Stamp{})
+        return;
     Stream stream(file.c_str(), StreamMode_SaveDir, true);
-    if (!stream.IsValid() || !stream.data.IsObject())
+    if (!stream.IsValid() || !stream.data.IsObject() || stream.data.ObjectEmpty())
         return;
     stream.data.SetObject();
     stream.Save();

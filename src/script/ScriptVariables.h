@@ -27,8 +27,8 @@ public:
     static bool Write(const std::string& file, const std::string& name, const std::string& objectName,
                       const Stream::StreamData& value);
     // Empties the object's file of its variables in the current scene (or in the scene named), when it
-    // holds a JSON object (any other text stays), and drops what was cached of it, so a later read
-    // gets what the file holds.
+    // holds a JSON object with members (any other text stays, and a missing file is not made), and
+    // drops what was cached of it, so a later read gets what the file holds.
     static void Reset(const std::string& objectName);
     static void Reset(const std::string& objectName, const std::string& scene);
 
