@@ -686,4 +686,44 @@ TEST(WindowWithoutDisplay, ReportsAndStaysSafe)
     EXPECT_EQ(CurrentWindow, nullptr);
 }
 
+// The X server refuses the first start (a display that does not answer, as under load), then lets in.
+std::string realDisplay;
+int displayStarts = 0;
+bool RefusedOnce()
+{
+    setenv("DISPLAY", displayStarts++ == 0 ? ":9876" : realDisplay.c_str(), 1);
+    return glfwInit() == GLFW_TRUE;
+}
+
+TEST(WindowWithoutDisplay, AFirstWindowThatFailsIsRetriedWithTheTraceLogOpen)
+{
+    if (!HaveDisplay())
+        GTEST_SKIP() << "no X display";
+    const fs::path save = fs::temp_directory_path() / ("dustrun_window_retry_" + std::to_string(::getpid()));
+    const char* appData = std::getenv("APPDATA");
+    const std::string keptAppData = appData ? appData : "";
+    setenv("APPDATA", save.c_str(), 1);
+    TraceReset();
+    TraceInit();
+    realDisplay = std::getenv("DISPLAY");
+    displayStarts = 0;
+    const DisplayStart previous = SetDisplayStart(RefusedOnce);
+    std::unique_ptr<Window> window(OpenWindow());
+    SetDisplayStart(previous);
+    setenv("DISPLAY", realDisplay.c_str(), 1);
+    ASSERT_TRUE(window && window->IsReady());
+    EXPECT_EQ(displayStarts, 2);
+    Trace("still logging");
+    const std::string log = ReadFile(save / "Quorvex/PemmetsDustrun/trace/trace.log");
+    EXPECT_NE(log.find("still logging"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Assertion"), std::string::npos) << log;
+    window.reset();
+    TraceReset();
+    if (keptAppData.empty())
+        unsetenv("APPDATA");
+    else
+        setenv("APPDATA", keptAppData.c_str(), 1);
+    fs::remove_all(save);
+}
+
 } // namespace
