@@ -290,7 +290,7 @@ std::string WhyNotThere(const std::string& path, int error)
 
 } // namespace
 
-bool Stream::ReadFile(const std::string& path)
+bool ReadRegularFile(const std::string& path, std::string& text, std::string& problem)
 {
     // Only a regular file is read: a pipe or a device could keep the game waiting for ever.
     problem.clear();
@@ -331,6 +331,11 @@ bool Stream::ReadFile(const std::string& path)
     ::close(descriptor);
     text = std::move(content);
     return true;
+}
+
+bool Stream::ReadFile(const std::string& path)
+{
+    return ReadRegularFile(path, text, problem);
 }
 
 void Stream::Parse()

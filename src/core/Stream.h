@@ -14,6 +14,10 @@
 // else "" (no save directory).
 std::string GetSaveDirectory();
 
+// Reads the whole of a regular file into text. False, with the reason in problem (as Stream::problem
+// gives it), for anything else: a missing file, a folder, a pipe or a device (never waited on).
+bool ReadRegularFile(const std::string& path, std::string& text, std::string& problem);
+
 // Prefix of the data files (modes 0 to 3).
 inline const std::string AssetDataPath = "assets/data/";
 // Keys of the tileset and tile-map layouts.
