@@ -333,6 +333,12 @@ bool ReadRegularFile(const std::string& path, std::string& text, std::string& pr
     return true;
 }
 
+bool IsNotRegularFile(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 bool Stream::ReadFile(const std::string& path)
 {
     return ReadRegularFile(path, text, problem);

@@ -18,6 +18,10 @@ std::string GetSaveDirectory();
 // gives it), for anything else: a missing file, a folder, a pipe or a device (never waited on).
 bool ReadRegularFile(const std::string& path, std::string& text, std::string& problem);
 
+// True when something other than a regular file is at path (a folder, a pipe, a device), links
+// followed: a reader refuses it rather than wait on it. False for a regular file and for nothing.
+bool IsNotRegularFile(const std::string& path);
+
 // Prefix of the data files (modes 0 to 3).
 inline const std::string AssetDataPath = "assets/data/";
 // Keys of the tileset and tile-map layouts.
