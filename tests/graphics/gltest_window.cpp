@@ -699,14 +699,10 @@ TEST(WindowWithoutDisplay, AFirstWindowThatFailsIsRetriedWithTheTraceLogOpen)
 {
     if (!HaveDisplay())
         GTEST_SKIP() << "no X display";
-    const fs::path save = fs::temp_directory_path() / ("dustrun_window_retry_" + std::to_string(::getpid()));
-    const char* appData = std::getenv("APPDATA");
-    const std::string keptAppData = appData ? appData : "";
-    setenv("APPDATA", save.c_str(), 1);
+    TestSaveDir save;
     TraceReset();
     TraceInit();
     realDisplay = std::getenv("DISPLAY");
-    displayStarts = 0;
     const DisplayStart previous = SetDisplayStart(RefusedOnce);
     std::unique_ptr<Window> window(OpenWindow());
     SetDisplayStart(previous);
@@ -714,16 +710,11 @@ TEST(WindowWithoutDisplay, AFirstWindowThatFailsIsRetriedWithTheTraceLogOpen)
     ASSERT_TRUE(window && window->IsReady());
     EXPECT_EQ(displayStarts, 2);
     Trace("still logging");
-    const std::string log = ReadFile(save / "Quorvex/PemmetsDustrun/trace/trace.log");
+    const std::string log = ReadFile(save.LogPath());
     EXPECT_NE(log.find("still logging"), std::string::npos) << log;
     EXPECT_EQ(log.find("Assertion"), std::string::npos) << log;
     window.reset();
     TraceReset();
-    if (keptAppData.empty())
-        unsetenv("APPDATA");
-    else
-        setenv("APPDATA", keptAppData.c_str(), 1);
-    fs::remove_all(save);
 }
 
 } // namespace
