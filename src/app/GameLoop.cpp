@@ -103,12 +103,10 @@ GameLoop::GameLoop(Engine* engine_, Window* window_) : engine(engine_), window(w
             return true;
         return window && window->window && glfwWindowShouldClose(window->window);
     };
-    escapeDown = [this]() {
-        return window && window->window && glfwGetKey(window->window, GLFW_KEY_ESCAPE) == GLFW_PRESS;
-    };
+    // Both keys are read from the input manager's polled states, where a tap between two polls counts.
+    escapeDown = []() { return InputManagerInstance && InputManagerInstance->IsKeyDown(KEY_ESCAPE); };
     modifierDown = []() {
-        return InputManagerInstance && DebugModifierKey >= 0 && DebugModifierKey < InputManager::KEY_COUNT &&
-               InputManagerInstance->current[DebugModifierKey] != 0;
+        return InputManagerInstance && DebugModifierKey != -1 && InputManagerInstance->IsKeyDown(DebugModifierKey);
     };
     requestClose = [this]() {
         if (window && window->window)

@@ -44,7 +44,7 @@ public:
     std::function<double()> clock;
     // "The window should close" (GLFW's flag or StopRequested by default).
     std::function<bool()> shouldClose;
-    // Escape down for the window (GLFW by default).
+    // Escape down in the input manager's current key states.
     std::function<bool()> escapeDown;
     // The developer modifier key ("/") down in the input manager's current key states.
     std::function<bool()> modifierDown;

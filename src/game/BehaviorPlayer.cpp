@@ -122,6 +122,14 @@ bool BehaviorPlayer::ActionDown(int action) const
     return bindings && InputManager::IsActionDown(*bindings, action);
 }
 
+void BehaviorPlayer::OnExit()
+{
+    if (currentState != STATE_STUNNED)
+        return;
+    if (Physics* physics = owner ? owner->GetPhysics() : nullptr)
+        physics->RotationalVelocity = 0.0f;
+}
+
 void BehaviorPlayer::OnEnter()
 {
     if (currentState == NO_STATE) {

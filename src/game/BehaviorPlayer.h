@@ -48,6 +48,8 @@ public:
     void ExposeFields() override;
 
     void OnEnter() override;
+    // Leaving the stunned state stops the spin (the velocity it kept is no longer kept).
+    void OnExit() override;
     void OnUpdate(float dt) override;
     // Leaving a "Charging Station" clears the charged flag.
     void OnCollisionExit(Collider* other) override;

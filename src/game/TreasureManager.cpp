@@ -17,6 +17,7 @@
 #include "graphics/Sprite.h"
 #include "graphics/SpriteSheet.h"
 #include "graphics/Texture.h"
+#include "graphics/Window.h"
 #include "world/Scene.h"
 #include "world/SceneSystem.h"
 
@@ -624,6 +625,10 @@ GameObject* TreasureManager::DisplayObject(int index, bool throughFogHidden)
         return existing;
     GameObject* object = Create("EndScreenDisplay");
     display[index].Set(object);
+    // The count lies on the interface layer under the menus' one, so a menu opened before a ping (the
+    // pause menu) stays over it.
+    if (Sprite* sprite = object ? object->GetSprite() : nullptr)
+        sprite->layer = DRAW_LAYER_1;
     if (object && throughFogHidden) {
         if (Sprite* sprite = object->GetSprite()) {
             sprite->drawThroughFog = 1;

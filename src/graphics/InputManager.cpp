@@ -292,12 +292,17 @@ void InputManager::Update(float)
         }
         const bool pressed = keys.TakeKeyPress(code);
         current[i] = (keys.IsKeyDown(code) || pressed) ? 1 : 0;
+        // Down at the last poll and pressed since: it was let go and pressed again in between.
+        if (pressed)
+            previous[i] = 0;
     }
     for (int button = 0; button < 2; ++button) {
         const int i = KEY_MOUSE_LEFT + button;
         previous[i] = current[i];
         const bool pressed = keys.TakeMouseButtonPress(button);
         current[i] = (keys.IsMouseButtonDown(button) || pressed) ? 1 : 0;
+        if (pressed)
+            previous[i] = 0;
     }
     double x = 0.0, y = 0.0;
     if (keys.GetCursorPos(x, y)) {
@@ -368,9 +373,7 @@ bool InputManager::IsActionReleased(int action)
 bool InputManager::IsDebugCloseRequested()
 {
     InputManager* input = InputManagerInstance;
-    if (!input || DebugModifierKey == -1 || !input->IsKeyDown(DebugModifierKey))
-        return false;
-    return input->source_ && input->source_->IsKeyDown(GLFW_KEY_ESCAPE);
+    return input && DebugModifierKey != -1 && input->IsKeyDown(DebugModifierKey) && input->IsKeyDown(KEY_ESCAPE);
 }
 
 int InputManager::KeyIndexFromGlfw(int glfwKey)

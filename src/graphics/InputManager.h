@@ -1,7 +1,9 @@
 #pragma once
 // Keyboard and mouse input, polled once per frame. A press that is released again before the next
 // poll is not lost: the key source remembers it, and the poll reports the key down for that one frame
-// (triggered), then up on the next (released).
+// (triggered), then up on the next (released). A held key released and pressed again between two
+// polls is triggered again. Every reader of a key, the frame loop's close rule included, reads these
+// polled states.
 //
 // The InputManager keeps this frame's and the previous frame's key states in two byte arrays indexed
 // by the engine's own key index (not GLFW's key code; see the table in InputManager.cpp and the
@@ -17,8 +19,8 @@
 //     keys->SetKey(GLFW_KEY_W, true);
 //     input.Update(1.0f / 60.0f);         // now InputManager::IsActionDown(input.bindings[0], ACTION_UP)
 //
-// The frame loop's close rule (Escape while the debug modifier "/" is held) is
-// InputManager::IsDebugCloseRequested().
+// The frame loop's close rule (Escape while the debug modifier "/" is held) reads the same states;
+// InputManager::IsDebugCloseRequested() answers it for any other reader.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -164,9 +166,8 @@ public:
     static bool IsActionTriggered(int action);
     static bool IsActionReleased(int action);
 
-    // The frame loop's close rule: Escape is down in the key source while the debug modifier key
-    // (DebugModifierKey) is down in this frame's states. False without an instance or when
-    // DebugModifierKey is -1 or out of range.
+    // The frame loop's close rule: Escape and the debug modifier key (DebugModifierKey) are both down
+    // in this frame's states. False without an instance or when DebugModifierKey is -1 or out of range.
     static bool IsDebugCloseRequested();
 
     // The key index of a GLFW key code (mouse buttons are not keys), or -1 when it has none.

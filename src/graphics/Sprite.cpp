@@ -89,7 +89,10 @@ void Sprite::Draw()
     if (mesh && owner && layer <= 10)
         DrawSprite(static_cast<int>(layer), owner, static_cast<int>(drawMode));
     if (text && CurrentWindow)
+    {
+        text->ui = ui;
         CurrentWindow->QueueText(0, text);
+    }
 }
 
 Sprite* Sprite::Clone()

@@ -42,6 +42,7 @@ std::uint64_t WindowContextSerial = 0;
 void (*WindowOpenPauseMenuHook)() = nullptr;
 void (*WindowCameraResetHook)(Camera* camera) = CameraSystemResetCamera;
 void (*WindowDrawFogHook)() = LightingSystemDrawFog;
+void (*WindowFrameDoneHook)() = nullptr;
 
 namespace {
 
@@ -470,20 +471,13 @@ void Window::BeginFrame()
     glDisable(GL_SCISSOR_TEST);
 }
 
-void Window::Render()
+void Window::DrawLayers(bool interfacePass)
 {
     const Matrix4f device = DeviceMatrix();
     const std::size_t viewports = ViewportList.size();
-    // Everything draws into the picture; the bars beside it stay as the frame's clear left them.
-    if (glLoaded) {
-        ApplyPictureViewport();
-        glEnable(GL_SCISSOR_TEST);
-    }
-
     for (int layer = static_cast<int>(layers.size()) - 1; layer >= 0; --layer) {
-        std::vector<DrawCommand>& queue = layers[static_cast<std::size_t>(layer)];
-        for (const DrawCommand& command : queue) {
-            if (!(command.color[3] > 0.0f))
+        for (const DrawCommand& command : layers[static_cast<std::size_t>(layer)]) {
+            if ((command.ui != 0) != interfacePass || !(command.color[3] > 0.0f))
                 continue;
             if (!command.mesh) {
                 AssertionFailed("mesh", SOURCE_PATH, __LINE__, command.name + "'s mesh does not exist");
@@ -520,27 +514,54 @@ void Window::Render()
                 CloseStamp(mesh);
             }
         }
-        queue.clear();
     }
+}
 
-    // Text is drawn over everything before it, interface panels and through-fog stamps included: the
-    // stencil test that the stamps left on would hide it exactly there. The fog sets up its own.
+void Window::DrawTextLayers(bool interfacePass)
+{
+    // Text lies over what was drawn before it, stamped or not: the stencil test the stamps left on
+    // would cut it out exactly there.
     if (glLoaded)
         glDisable(GL_STENCIL_TEST);
     for (int layer = static_cast<int>(textLayers.size()) - 1; layer >= 0; --layer) {
-        std::vector<TextItem*>& queue = textLayers[static_cast<std::size_t>(layer)];
-        for (TextItem* item : queue) {
-            if (item && item->font)
+        for (TextItem* item : textLayers[static_cast<std::size_t>(layer)]) {
+            if (item && item->font && (item->ui != 0) == interfacePass)
                 RenderText(item->font, item->text, item->x, item->y, item->scale, item->color);
         }
-        queue.clear();
+    }
+}
+
+void Window::Render()
+{
+    // Everything draws into the picture; the bars beside it stay as the frame's clear left them.
+    if (glLoaded) {
+        ApplyPictureViewport();
+        glEnable(GL_SCISSOR_TEST);
     }
 
+    // The world and its text, the fog over them, then the interface and its text over all three. A
+    // panel or a figure of the interface that is partly transparent shows the fog where the world is
+    // hidden, never the hidden world, and the fog never covers the interface.
+    DrawLayers(false);
+    DrawTextLayers(false);
     debugLinesUsed = 0;
     debugRectanglesUsed = 0;
-
     if (WindowDrawFogHook)
         WindowDrawFogHook();
+    if (glLoaded) {
+        glDisable(GL_STENCIL_TEST);
+        glStencilMask(0xFF);
+    }
+    DrawLayers(true);
+    DrawTextLayers(true);
+    for (auto& queue : layers)
+        queue.clear();
+    for (auto& queue : textLayers)
+        queue.clear();
+    if (glLoaded)
+        glDisable(GL_STENCIL_TEST);
+    if (WindowFrameDoneHook)
+        WindowFrameDoneHook();
     if (glLoaded)
         glDisable(GL_SCISSOR_TEST);
 

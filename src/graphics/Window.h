@@ -72,6 +72,7 @@ struct TextItem {
     float scale = 1.0f;
     float color[4] = {1, 1, 1, 1};
     Font* font = nullptr;
+    uint8_t ui = 0; // 1: the text of an interface sprite, drawn with the interface over the fog
 };
 
 // One camera of CameraList (the list holds exactly camera 0).
@@ -100,9 +101,14 @@ public:
     // Clears the frame for drawing: the bars beside the picture to black, the picture (colour, depth
     // and stencil) to clearColor.
     void BeginFrame();
-    // Draws the queued commands layer by layer (10 down to 0), the text layers and the fog into the
-    // picture, then swaps the buffers and polls GLFW's events.
+    // Draws the queued frame into the picture, then swaps the buffers and polls GLFW's events: the
+    // world commands layer by layer (10 down to 0) and the world text, the fog, then the interface
+    // commands layer by layer and the interface text.
     void Render();
+    // The queued commands of the world (interfacePass false) or of the interface, layers 10 down to 0.
+    void DrawLayers(bool interfacePass);
+    // The queued text of the world or of the interface, text layers 10 down to 0.
+    void DrawTextLayers(bool interfacePass);
 
     // Appends a command to a draw layer; a layer outside 0..10 queues nothing.
     void QueueDrawCommand(int layer, const DrawCommand& command);
@@ -185,5 +191,7 @@ Matrix4f GetProjectionMatrix();
 extern void (*WindowOpenPauseMenuHook)();
 // Hands camera 0 to the camera system again.
 extern void (*WindowCameraResetHook)(Camera* camera);
-// Draws the fog of war after the text layers.
+// Draws the fog of war over the world and its text, before the interface.
 extern void (*WindowDrawFogHook)();
+// Called when the frame is complete, just before the buffers are swapped (null: nothing).
+extern void (*WindowFrameDoneHook)();

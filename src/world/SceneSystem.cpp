@@ -197,8 +197,13 @@ void SceneSystem::Update(float dt)
             }
         } else if (fadeTimer > 0.0f) {
             SendMessage(std::string("StopMovement"));
-            fadeTimer -= dt;
-            SetFadeAlpha(GetFadeAlpha() - fadeStep);
+            // The fade darkens a step a frame while its timer runs. A paused game (a lost focus, the
+            // pause menu) runs with dt 0: the timer stands, and so does the alpha, or it would sink
+            // far below 0 and take as many frames to climb back after the change.
+            if (dt > 0.0f) {
+                fadeTimer -= dt;
+                SetFadeAlpha(GetFadeAlpha() - fadeStep);
+            }
         } else {
             fadeTimer = FADE_TIME;
             fadeStep = FADE_STEP;

@@ -79,11 +79,10 @@ inline ShotPixels& LastShot()
     return shot;
 }
 
-// Draws the fog as the window does, then, when a screenshot is asked for, reads the finished frame
-// back (before the swap) and writes it at half size as a PNG.
-inline void FogAndShot()
+// When a screenshot is asked for, reads the finished frame back (before the swap) and writes it at
+// half size as a PNG.
+inline void ShotOfFrame()
 {
-    LightingSystemDrawFog();
     std::string& path = PendingShot();
     if (path.empty())
         return;
@@ -137,11 +136,10 @@ public:
             gSceneSystem->SetNextScene(firstScene);
         Random::Seed(20261208);   // again: start-up may have seeded it from the time
 
-        WindowDrawFogHook = FogAndShot;
+        WindowFrameDoneHook = ShotOfFrame;
         loop = std::make_unique<GameLoop>(engine, window);
         loop->clock = [this]() { return static_cast<float>(now += FRAME); };
         loop->shouldClose = []() { return false; };
-        loop->escapeDown = [this]() { return keys->IsKeyDown(GLFW_KEY_ESCAPE); };
         loop->Start();
     }
 
@@ -155,7 +153,7 @@ public:
             gEngine = nullptr;
         }
         delete window;
-        WindowDrawFogHook = LightingSystemDrawFog;
+        WindowFrameDoneHook = nullptr;
         SetDefaultKeySource(nullptr);
         TraceClose();
         fs::current_path(previousDir);

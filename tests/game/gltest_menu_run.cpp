@@ -6,6 +6,7 @@
 #include "core/CreditsScroll.h"
 #include "core/Vector4f.h"
 #include "game/TreasureManager.h"
+#include "graphics/Sprite.h"
 #include "ui/Dropdown.h"
 #include "ui/Slider.h"
 #include "ui/Volume_CoolVersion.h"
@@ -188,6 +189,14 @@ TEST(MenuRun, SplashTitleMainMenuLevelPauseOptionsAndCredits)
     EXPECT_TRUE(Exists("MainMenuPlay"));
     game.Shot("main_menu_again");
 
+    // "/" held, Escape tapped between two polls: the game closes.
+    bool closing = false;
+    game.loop->requestClose = [&] { closing = true; };
+    game.Key(GLFW_KEY_SLASH, true);
+    game.keys->TapKey(GLFW_KEY_ESCAPE);
+    game.Run(3);
+    EXPECT_TRUE(closing);
+
     EXPECT_EQ(Joined(game.ProblemLines()), "");
 }
 
@@ -244,6 +253,7 @@ TEST(MenuRun, QuickPressesWindowModesEscapeAndOtherWindowSizes)
     }
     EXPECT_EQ(pings, 5);
     game.Shot("ping");
+    EXPECT_EQ(gTreasureManager->display[TreasureManager::SLASH].Get()->GetSprite()->layer, 1u) << "under the menus";
     // The room's count and total (one digit each at the start) stand as far from the slash on either
     // side: "0 / 7", not "0 /  7".
     auto shownAt = [](int slot) {
@@ -273,7 +283,10 @@ TEST(MenuRun, QuickPressesWindowModesEscapeAndOtherWindowSizes)
     game.Key(GLFW_KEY_SLASH, true);
     game.Hold({GLFW_KEY_6}, 3);
     game.Key(GLFW_KEY_SLASH, false);
-    ASSERT_TRUE(game.SettleIn("SplashScreen"));
+    WindowFocusCallback(game.window->window, 0);   // three seconds away during the change
+    game.Run(180);
+    WindowFocusCallback(game.window->window, 1);
+    ASSERT_TRUE(game.SettleIn("SplashScreen", 130)) << "faded in within its usual frames";
     game.keys->TapKey(GLFW_KEY_SPACE);
     ASSERT_TRUE(game.SettleIn("TitleMenuScene"));
     game.Run(20);

@@ -256,8 +256,12 @@ TEST_F(Fixtures, PuddleStunsAndStairsCarryThePlayer)
     EXPECT_FLOAT_EQ(player->GetPhysics()->RotationalVelocity, 400.0f);
     Press(GLFW_KEY_UP, false);
     core->manager->DeleteGameObject("Puddle");
+    player->GetPhysics()->SetVelocity(0.5f, -0.5f);   // a slide the stun keeps up
     Run(5);
     EXPECT_EQ(behavior->currentState, BehaviorPlayer::STATE_IDLE);
+    EXPECT_EQ(player->GetPhysics()->RotationalVelocity, 0.0f) << "the spin ends with the stun";
+    EXPECT_EQ(player->GetPhysics()->VelocityX, 0.0f) << "and so does the slide";
+    EXPECT_EQ(player->GetPhysics()->VelocityY, 0.0f);
 
     auto* stairs = new BehaviorStairs();
     stairs->direction = 1;

@@ -27,13 +27,6 @@ using namespace worldtest;
 
 namespace {
 
-// The window's own fog pass, then the read-back.
-void FogThenCapture()
-{
-    LightingSystemDrawFog();
-    CaptureFrame();
-}
-
 // The hook as the window starts with it, before any fixture replaces it.
 void (*const startingFogHook)() = WindowDrawFogHook;
 
@@ -48,7 +41,7 @@ protected:
         ASSERT_NE(window, nullptr);
         ASSERT_EQ(WindowWidth, 1920);
         ASSERT_EQ(WindowHeight, 1080);
-        WindowDrawFogHook = FogThenCapture;
+        WindowFrameDoneHook = CaptureFrame;
         CameraList[0].zoom = 45.0f; // 60 pixels per world unit
         CaptureConsole([&] {
             lighting = new LightingSystem();
@@ -70,7 +63,7 @@ protected:
     }
     void TearDown() override
     {
-        WindowDrawFogHook = LightingSystemDrawFog;
+        WindowFrameDoneHook = nullptr;
         CaptureConsole([&] {
             delete levels;
             delete lighting;
@@ -132,6 +125,18 @@ TEST_F(FogDrawTest, RevealedCellShowsTheSceneAndTheRestIsFog)
     EXPECT_TRUE(IsColour(At(960, 470), 51, 102, 153));
     EXPECT_TRUE(IsColour(At(10, 10), 51, 102, 153));
     EXPECT_TRUE(IsColour(At(1900, 1070), 51, 102, 153));
+    // A half-transparent fog lets half of the white scene through; a half-transparent black interface
+    // quad over the fog shows half of the fog, never the hidden scene.
+    lighting->fogColor[3] = 0.5f;
+    DrawCommand panel;
+    panel.mesh = GraphicsLibrary::GetMesh("empty_mesh");
+    panel.ui = 1;
+    panel.color[0] = panel.color[1] = panel.color[2] = 0.0f;
+    panel.color[3] = 0.5f;   // the identity model: the picture's height, around the centre
+    window->QueueDrawCommand(DRAW_LAYER_UI, panel);
+    RenderScene();
+    EXPECT_TRUE(IsColour(At(10, 10), 153, 178, 204));
+    EXPECT_TRUE(IsColour(At(700, 300), 76, 89, 102));
 }
 
 TEST_F(FogDrawTest, RevealOfRadiusTwoOpensItsCells)
@@ -206,6 +211,18 @@ TEST_F(FogDrawTest, TheCameraMovesTheRevealedCells)
     RenderScene();
     EXPECT_TRUE(IsColour(At(840, 540), 255, 255, 255));
     EXPECT_TRUE(IsColour(At(960, 540), 51, 102, 153));
+}
+
+TEST_F(FogDrawTest, ACellAtThePicturesTopEdgeIsRevealedInA5By4Window)
+{
+    // The picture is 1280 x 720, 152 pixels down. Cell (8, 15), 24 picture pixels above its top edge,
+    // reaches 36 pixels into it.
+    CaptureConsole([&] { FramebufferSizeCallback(window->window, 1280, 1024); });
+    CameraList[0].zoom = 45.0f;
+    lighting->originY = 5.6f;
+    lighting->RevealCircle(0.0f, 9.4f, 0);
+    RenderScene();
+    EXPECT_TRUE(IsColour(At(640, 160), 255, 255, 255));
 }
 
 TEST_F(FogDrawTest, CellsFarOffScreenAreSkippedAndTheDefaultGridDraws)

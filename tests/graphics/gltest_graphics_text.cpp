@@ -143,6 +143,19 @@ TEST_F(GraphicsTest, TextIsDrawnInItsColour)
     EXPECT_GT(redPixels, 20);
     EXPECT_EQ(otherPixels, 0);
 
+    // g, p and y reach below the baseline that "I" stands on (pixels come bottom row first).
+    const auto lowest = [](const std::vector<unsigned char>& p) {
+        size_t i = 0;
+        while (i < p.size() && p[i] < 128)
+            i += 4;
+        return i / 4 / 128;
+    };
+    for (const char* descender : {"g", "p", "y"}) {
+        target.Clear(0, 0, 0, 1);
+        RenderText(font, descender, 0.0f, -0.3f, 0.04f, red);
+        EXPECT_LT(lowest(target.All()) + 2, lowest(all)) << descender;
+    }
+
     // Alpha 0 draws nothing.
     target.Clear(0, 0, 0, 1);
     const float clear[4] = {1, 1, 1, 0};

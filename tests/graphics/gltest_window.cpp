@@ -60,12 +60,14 @@ protected:
         hooksSaved = true;
         window = OpenWindow();
         ASSERT_NE(window, nullptr);
-        WindowDrawFogHook = CaptureFrame;
+        WindowDrawFogHook = nullptr;
+        WindowFrameDoneHook = CaptureFrame;
         ForgetFrame();
     }
     void TearDown() override
     {
         if (hooksSaved) {
+            WindowFrameDoneHook = nullptr;
             WindowDrawFogHook = savedFog;
             WindowOpenPauseMenuHook = savedMenu;
         }
@@ -559,7 +561,7 @@ TEST_F(WindowTest, TextItemsAreDrawnOverTheLayersAndLeaveTheirQueue)
     ASSERT_NE(font, nullptr);
     CameraList[0].zoom = 45.0f;
     // Under the text: a dark red world quad drawn through the fog (it stamps the whole window) and a
-    // dark blue interface panel (stamped too); the text is drawn over both.
+    // dark blue interface panel (stamped too); interface text is drawn over both.
     DrawCommand world = Quad(FlatQuad(), 0.0f, 0.0f, 20.0f, 0.5f, 0.0f, 0.0f);
     world.drawThroughFog = 1;
     window->QueueDrawCommand(1, world);
@@ -572,6 +574,7 @@ TEST_F(WindowTest, TextItemsAreDrawnOverTheLayersAndLeaveTheirQueue)
     item.y = 0.0f;
     item.scale = 0.004f;
     item.font = font;
+    item.ui = 1;
     TextItem noFont;
     noFont.text = "no font";
     window->QueueText(3, &item);

@@ -178,6 +178,9 @@ TEST_F(InputTest, APressReleasedBeforeThePollCountsOnce)
     Frame();
     EXPECT_TRUE(InputManager::IsActionDown(input->bindings[0], ACTION_UP));
     EXPECT_FALSE(InputManager::IsActionTriggered(ACTION_UP));
+    keys->NoteKeyPress(GLFW_KEY_W);   // let go and pressed again within one frame
+    Frame();
+    EXPECT_TRUE(InputManager::IsActionTriggered(ACTION_UP));
 }
 
 TEST_F(InputTest, PlayerZeroBindings)
@@ -337,8 +340,10 @@ TEST_F(InputTest, DebugCloseNeedsSlashAndEscape)
     Frame();
     EXPECT_TRUE(InputManager::IsDebugCloseRequested());
     keys->SetKey(GLFW_KEY_ESCAPE, false);
+    Frame();
     EXPECT_FALSE(InputManager::IsDebugCloseRequested());
     keys->SetKey(GLFW_KEY_ESCAPE, true);
+    Frame();
     const int saved = DebugModifierKey;
     DebugModifierKey = -1;
     EXPECT_FALSE(InputManager::IsDebugCloseRequested());

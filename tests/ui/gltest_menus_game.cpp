@@ -103,7 +103,8 @@ public:
         if (!window)
             return;
         StartSystems(*engine, *window);
-        WindowDrawFogHook = Grab;
+        WindowDrawFogHook = nullptr;
+        WindowFrameDoneHook = Grab;
         loop = std::make_unique<GameLoop>(engine, window);
         loop->clock = [this]() { return now += 0.05f; };
         loop->shouldClose = []() { return false; };
@@ -121,6 +122,8 @@ public:
         delete engine;
         gEngine = nullptr;
         SetDefaultKeySource(nullptr);
+        WindowFrameDoneHook = nullptr;
+        WindowDrawFogHook = LightingSystemDrawFog;
     }
 
     bool Ready() const { return window && loop; }
@@ -250,10 +253,7 @@ TEST_F(MenusGame, SplashToLivingRoomPauseAndCredits)
     {
         // The fogged level stays hidden behind the panel: with the view moved elsewhere beneath it,
         // none of the panel's pixels change.
-        WindowDrawFogHook = [] {
-            LightingSystemDrawFog();
-            Grab();
-        };
+        WindowDrawFogHook = LightingSystemDrawFog;
         game.Frames(1);
         const std::vector<unsigned char> here = PixelsUnder("PausePanel");
         ASSERT_NE(CameraSystemInstance, nullptr);
@@ -266,7 +266,7 @@ TEST_F(MenusGame, SplashToLivingRoomPauseAndCredits)
         ASSERT_GT(here.size(), 100000u);
         EXPECT_TRUE(PixelsUnder("PausePanel") == here) << "the level shows through the pause panel";
         CameraSystemInstance->SetTarget(followed);
-        WindowDrawFogHook = Grab;
+        WindowDrawFogHook = nullptr;
         game.Frames(40);
     }
     game.Frames(5);
