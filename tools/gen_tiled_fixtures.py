@@ -74,13 +74,37 @@ def write(relative, data):
         out.write(data if isinstance(data, bytes) else data.encode())
 
 
-def tileset(name, margin, spacing, tile=TILE, paint=None):
-    side, pixels = tile_sheet(margin, spacing, tile, paint)
-    write("assets/textures/%s.png" % name, png_bytes(side, side, pixels))
-    write("assets/data/tilesets/%s.json" % name, json.dumps({
-        "columns": 2, "image": "../../textures/%s.png" % name, "imageheight": side, "imagewidth": side,
+def tileset(name, margin, spacing, tile=TILE, paint=None, height=None, image=None, **extra):
+    """A tileset of four tiles, two by two; height makes them tile x height pixels (each of four
+    quarters), image names another tileset's picture (none is written then); extra adds fields."""
+    height = height or tile
+    width_px = 2 * margin + 2 * tile + spacing
+    height_px = 2 * margin + 2 * height + spacing
+    if image is None:
+        if height == tile:
+            _, pixels = tile_sheet(margin, spacing, tile, paint)
+        else:
+            pixels = [[GAP + (255,)] * width_px for _ in range(height_px)]
+            for k in range(4):
+                left = margin + (k % 2) * (tile + spacing)
+                top = margin + (k // 2) * (height + spacing)
+                for y in range(height):
+                    for x in range(tile):
+                        quarter = (2 if y >= height // 2 else 0) + (1 if x >= tile // 2 else 0)
+                        pixels[top + y][left + x] = QUARTERS[k][quarter] + (255,)
+        write("assets/textures/%s.png" % name, png_bytes(width_px, height_px, pixels))
+        image = name
+    document = {
+        "columns": 2, "image": "../../textures/%s.png" % image, "imageheight": height_px, "imagewidth": width_px,
         "margin": margin, "name": name, "spacing": spacing, "tilecount": 4, "tiledversion": "1.8.2",
-        "tileheight": tile, "tilewidth": tile, "type": "tileset", "version": "1.8"}, indent=1))
+        "tileheight": height, "tilewidth": tile, "type": "tileset", "version": "1.8"}
+    document.update(extra)
+    write("assets/data/tilesets/%s.json" % name, json.dumps(document, indent=1))
+
+
+def flat(k, x, y):
+    """Tiles of one colour each."""
+    return QUARTERS[k][3 - k]
 
 
 def stripes(k, x, y):
@@ -182,6 +206,25 @@ def main():
     # tile covers an earlier one's overhang.
     overlap = [5 + (k * 3) % 4 if k % 3 == 0 else 1 + k % 4 for k in range(8 * 6)]
     map_file("Overlap", 8, 6, [tile_layer(1, "WallLayer", overlap, 8, 6)], extra_sheets=("Big",))
+
+    # Wall tiles drawn larger than their cells: twice as wide, lying on their side (flipped
+    # anti-diagonally), and a wall layer moved a cell right and down; a floor under each.
+    tileset("Wide", 0, 0, tile=2 * TILE, height=TILE)
+    wide = [0] * 48
+    wide[9], wide[20], wide[34] = 5, 6 | D, 7 | D | H
+    map_file("Wide", 8, 6, [tile_layer(1, "FloorLayer", [1 + k % 4 for k in range(48)], 8, 6),
+                            tile_layer(2, "WallLayer", wide, 8, 6)], extra_sheets=("Wide",))
+    map_file("Shifted", 8, 4, [tile_layer(1, "FloorLayer", floor, 8, 4),
+                               tile_layer(2, "WallLayer", [0, 4, 0, 0, 1, 0, 0, 0] + [0] * 24, 8, 4, offsetx=8,
+                                          offsety=8)])
+    # A tileset whose magenta is see-through, over a floor.
+    tileset("Keyed", 0, 0, image="Quarters", transparentcolor="#ff00ff")
+    map_file("Keyed", 8, 4, [tile_layer(1, "FloorLayer", [1] * 32, 8, 4),
+                             tile_layer(2, "WallLayer", [5 + k % 4 for k in range(32)], 8, 4)],
+             extra_sheets=("Keyed",))
+    # Tiles of one colour each, set apart in their image by a dark spacing line.
+    tileset("Flat", 1, 2, paint=flat)
+    map_file("Seams", 8, 4, [tile_layer(1, "WallLayer", [1 + (k * 3) % 4 for k in range(32)], 8, 4)], sheet="Flat")
 
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     maps = os.path.join(OUT, "assets", "data", "tilemaps")

@@ -24,6 +24,11 @@ BehaviorScoreDisplay::~BehaviorScoreDisplay()
 
 void BehaviorScoreDisplay::Read(Stream&)
 {
+    TakeOrigin();
+}
+
+void BehaviorScoreDisplay::TakeOrigin()
+{
     Transform* transform = owner ? owner->GetTransform() : nullptr;
     if (!transform)
         return;
@@ -49,6 +54,9 @@ BehaviorScoreDisplay* BehaviorScoreDisplay::Clone()
 void BehaviorScoreDisplay::OnEnter()
 {
     digits.clear();
+    // The display starts after the scene has placed and sized its object (its archetype's place,
+    // taken when it was read, is not where the level puts it).
+    TakeOrigin();
     // Without a chosen state the exit / enter pair would run every frame, forgetting the digits and
     // making new ones each time.
     if (currentState == NO_STATE)
@@ -110,7 +118,9 @@ void BehaviorScoreDisplay::SetScore(int n)
         if (SpriteSheet* sheet = digit->GetSpriteSheet())
             sheet->SetCurrentFrame(text[j] - '0');
         Transform* transform = digit->GetTransform();
-        const float x = originX + static_cast<float>(j) * digitWidth;
+        // Digits stand one and a half digit scales apart, as every number of the game does (a whole
+        // digit width apart, "40" would read "4 0").
+        const float x = originX + static_cast<float>(j) * DIGIT_STEP * digitWidth;
         if (transform && transform->TranslationX != x)
             transform->SetTranslation(x, transform->TranslationY);
     }

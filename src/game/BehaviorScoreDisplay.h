@@ -14,8 +14,11 @@ public:
     ~BehaviorScoreDisplay() override;
 
     std::string GetName() override { return "BehaviorScoreDisplay"; }
-    // No keys: the origin is the owner's translation, the digit width twice its scale x.
+    // No keys: the origin is the owner's translation, the digit width twice its scale x (taken again
+    // when the display enters its state, after the scene placed the object).
     void Read(Stream& stream) override;
+    // The origin and digit width from the owner's transform now.
+    void TakeOrigin();
     BehaviorScoreDisplay* Clone() override;
 
     // Forgets the digit objects (they stay) and registers with the ScoreManager; without a state
@@ -24,6 +27,10 @@ public:
     void OnExit() override;
     // Queues the coin icon.
     void OnUpdate(float dt) override;
+
+    // The step from one digit to the next, in digit widths: 1.5 digit scales (a digit's scale is half
+    // the digit width).
+    static constexpr float DIGIT_STEP = 0.75f;
 
     // Lays out the digits of n, reusing the listed digit objects and making the missing ones.
     void SetScore(int n);

@@ -779,9 +779,13 @@ void TreasureManager::CreateTreasureDisplay()
     const float x1 = pickupTransform->TranslationX;
     const float y1 = pickupTransform->TranslationY;
     const std::string total = std::to_string(GetTotalCollected());
+    // The first digit 0.25 right of the icon, the next ones one and a half digit scales apart, as the
+    // ping's and the time's (0.25 apart, "13" would read "1 3").
     for (std::size_t j = 0; j < total.size(); ++j) {
         GameObject* digit = Create("EndScreenDisplay");
-        SetPosition(digit, x1 + 0.25f * static_cast<float>(j + 1), y1);
+        const Transform* digitTransform = digit ? digit->GetTransform() : nullptr;
+        const float step = digitTransform ? 1.5f * digitTransform->ScaleX : 0.15f;
+        SetPosition(digit, x1 + 0.25f + step * static_cast<float>(j), y1);
         ShowDigit(digit, total[j]);
     }
 }

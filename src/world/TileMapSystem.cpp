@@ -41,6 +41,11 @@ Tileset* MakeTileset(const TiledMap::Tileset& from)
     tileset->tilecount = from.tilecount;
     tileset->geometry = from.geometry;
     tileset->firstGidMinusOne = from.firstGid - 1;
+    if (from.keyed) {
+        for (int c = 0; c < 3; ++c)
+            tileset->key[c] = static_cast<float>(from.keyColour[c]) / 255.0f;
+        tileset->key[3] = 0.0f;
+    }
     if (!from.texture.empty() && GraphicsLibraryInstance)
         tileset->texture = GraphicsLibrary::GetTexture(from.texture, -1);
     if (from.columns <= 0)
@@ -186,8 +191,10 @@ TileMapBatches::TileMapBatches(const TileMap& map)
         const TiledMap::TilesetGeometry& g = tileset->geometry;
         if (g.tileWidth <= 0 || g.tileHeight <= 0 || tileWidth <= 0 || tileHeight <= 0)
             continue;
-        reachRight = std::max(reachRight, static_cast<float>(g.tileWidth) / static_cast<float>(tileWidth) - 1.0f);
-        reachUp = std::max(reachUp, static_cast<float>(g.tileHeight) / static_cast<float>(tileHeight) - 1.0f);
+        // A tile flipped anti-diagonally lies on its side: its longer side may reach either way.
+        const float side = static_cast<float>(std::max(g.tileWidth, g.tileHeight));
+        reachRight = std::max(reachRight, side / static_cast<float>(tileWidth) - 1.0f);
+        reachUp = std::max(reachUp, side / static_cast<float>(tileHeight) - 1.0f);
     }
     overlapping = reachRight > 0.0f || reachUp > 0.0f;
     const float w = std::fabs(halfWidth);
@@ -289,7 +296,7 @@ void TileMapBatches::BuildRegion(const TileMap& map, int layer, Region& region)
                 piece->texture = quad.tileset->texture;
                 byTileset[index] = piece;
             }
-            piece->batch.AddQuad(quad.x0, quad.y0, quad.x1, quad.y1, quad.uv);
+            piece->batch.AddQuad(quad.x0, quad.y0, quad.x1, quad.y1, quad.uv, quad.tile);
         }
     }
 }
@@ -478,6 +485,29 @@ bool TileMap::FindTile(std::int32_t stored, const Tileset** tileset, int* column
     return true;
 }
 
+void TileMap::TileSize(std::int32_t gid, float& across, float& up) const
+{
+    across = 1.0f;
+    up = 1.0f;
+    const std::int64_t tile = TiledMap::TileOf(gid);
+    const Tileset* owner = nullptr;
+    for (const auto& candidate : tilesets) {
+        if (candidate && candidate->firstGidMinusOne < tile &&
+            (!owner || candidate->firstGidMinusOne > owner->firstGidMinusOne))
+            owner = candidate.get();
+    }
+    if (!owner)
+        return;
+    const TiledMap::TilesetGeometry& geometry = owner->geometry;
+    if (geometry.tileWidth > 0 && geometry.tileHeight > 0 && tileWidth > 0 && tileHeight > 0) {
+        across = static_cast<float>(geometry.tileWidth) / static_cast<float>(tileWidth);
+        up = static_cast<float>(geometry.tileHeight) / static_cast<float>(tileHeight);
+    }
+    // Flipped anti-diagonally, a tile lies on its side: as tall as it is wide.
+    if (TiledMap::FlagsOf(gid) & TiledMap::FLIP_DIAGONAL)
+        std::swap(across, up);
+}
+
 bool TileMap::TileQuad(std::int32_t gid, float x, float y, Quad& quad) const
 {
     if (!FindTile(gid, &quad.tileset, &quad.column, &quad.row))
@@ -489,10 +519,7 @@ bool TileMap::TileQuad(std::int32_t gid, float x, float y, Quad& quad) const
     // A tile of another size than the map's cells: anchored at the cell's lower left corner.
     float across = 1.0f;
     float up = 1.0f;
-    if (geometry.tileWidth > 0 && geometry.tileHeight > 0 && tileWidth > 0 && tileHeight > 0) {
-        across = static_cast<float>(geometry.tileWidth) / static_cast<float>(tileWidth);
-        up = static_cast<float>(geometry.tileHeight) / static_cast<float>(tileHeight);
-    }
+    TileSize(gid, across, up);
     quad.x0 = x - halfWidth;
     quad.y0 = y - halfHeight;
     quad.x1 = quad.x0 + 2.0f * halfWidth * across;
@@ -526,6 +553,8 @@ bool TileMap::TileQuad(std::int32_t gid, float x, float y, Quad& quad) const
         }
     }
     TiledMap::FlipCorners(uLeft, vTop, uRight, vBottom, TiledMap::FlagsOf(gid), quad.uv);
+    const float tile[8] = {uLeft, vBottom, uRight, vTop, tileset.key[0], tileset.key[1], tileset.key[2], tileset.key[3]};
+    std::copy(tile, tile + 8, quad.tile);
     return true;
 }
 
@@ -570,6 +599,9 @@ void TileMapSystem::OnEnable()
 void TileMapSystem::OnDisable()
 {
     Trace("TileMapSystem has been disabled...");
+    // A scene without a level switches the system off before the last level's "UnloadTileMap" is
+    // delivered (it is then no longer heard): its walls go now, so the next level has only its own.
+    ClearWalls();
 }
 
 void TileMapSystem::SetPlayer(GameObject* object)
@@ -670,16 +702,76 @@ TileMap* TileMapSystem::LoadTileMap(const std::string& name)
             layer.offsetX = from.offsetX / static_cast<float>(map->tileWidth);
             layer.offsetY = -from.offsetY / static_cast<float>(map->tileHeight);
         }
-        if (layer.name != "WallLayer" || width == 0)
-            continue;
-        // The walls are where wall tiles are, whichever way they are flipped.
-        for (std::size_t k = 0; k < layer.data.size(); ++k)
-            if (TiledMap::TileOf(layer.data[k]) != 0)
-                SetWall(k / width, k % width);
     }
     for (const TiledMap::Tileset& tileset : read.tilesets)
         map->tilesets.emplace_back(MakeTileset(tileset));
+    for (int i = 0; i < map->layerCount; ++i)
+        if (map->layers[i].name == "WallLayer" && width > 0)
+            SetWalls(*map, map->layers[i]);
     return map;
+}
+
+void TileMapSystem::SetWalls(const TileMap& map, const TileMapLayer& layer)
+{
+    // The walls are where the wall tiles are drawn, whichever way they are flipped: a cell of the map
+    // is a wall when a tile's drawn rectangle covers its centre. A tile no larger than a cell blocks
+    // the cell it is drawn in. Rows count down from the map's top, columns right. Tiles covering more
+    // than one cell are summed in a table of corner counts (one pass over the tiles, one over the
+    // cells), so large tiles cost no more than small ones.
+    const long long columns = map.width, rows = map.height;
+    const std::size_t width = static_cast<std::size_t>(columns);
+    const std::size_t stride = width + 1;
+    std::vector<std::int32_t> corners; // (rows + 1) x (columns + 1), made on the first tile over many cells
+    std::uint32_t lastTile = 0, lastFlags = 0;
+    float across = 1.0f, up = 1.0f;
+    for (std::size_t k = 0; k < layer.data.size(); ++k) {
+        const std::uint32_t tile = TiledMap::TileOf(layer.data[k]);
+        if (tile == 0)
+            continue;
+        const std::uint32_t flags = TiledMap::FlagsOf(layer.data[k]);
+        if (tile != lastTile || flags != lastFlags) {
+            map.TileSize(layer.data[k], across, up);
+            across = std::max(across, 1.0f);
+            up = std::max(up, 1.0f);
+            lastTile = tile;
+            lastFlags = flags;
+        }
+        const double left = static_cast<double>(k % width) + layer.offsetX;
+        const double bottom = static_cast<double>(k / width) + 1.0 - layer.offsetY;
+        // The cells whose centres lie in [left, left + across) by [bottom - up, bottom), on the map.
+        const long long c0 = std::max(static_cast<long long>(std::ceil(left - 0.5)), 0LL);
+        const long long c1 = std::min(static_cast<long long>(std::ceil(left + across - 0.5)) - 1, columns - 1);
+        const long long r0 = std::max(static_cast<long long>(std::ceil(bottom - up - 0.5)), 0LL);
+        const long long r1 = std::min(static_cast<long long>(std::ceil(bottom - 0.5)) - 1, rows - 1);
+        if (c0 > c1 || r0 > r1)
+            continue;
+        if (c0 == c1 && r0 == r1) {
+            SetWall(static_cast<std::size_t>(r0), static_cast<std::size_t>(c0));
+            continue;
+        }
+        if (corners.empty())
+            corners.assign((static_cast<std::size_t>(rows) + 1) * stride, 0);
+        const auto at = [&](long long r, long long c) -> std::int32_t& {
+            return corners[static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(c)];
+        };
+        ++at(r0, c0);
+        --at(r0, c1 + 1);
+        --at(r1 + 1, c0);
+        ++at(r1 + 1, c1 + 1);
+    }
+    if (corners.empty())
+        return;
+    // Summed from the top left, each entry counts the tiles covering its cell.
+    for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) {
+        std::int32_t run = 0;
+        for (std::size_t c = 0; c < width; ++c) {
+            run += corners[r * stride + c];
+            const std::int32_t above = r > 0 ? corners[(r - 1) * stride + c] : 0;
+            corners[r * stride + c] = run + above;
+            if (run + above > 0)
+                SetWall(r, c);
+        }
+    }
 }
 
 Tileset* TileMapSystem::LoadTileset(const std::string& source)
@@ -750,7 +842,7 @@ void TileMapSystem::DrawTileMap()
             TileMap::Quad quad;
             if (map->TileQuad(layer.data[k], x + layer.offsetX, y + layer.offsetY, quad)) {
                 auto single = std::make_unique<VertexBatch>();
-                single->AddQuad(quad.x0, quad.y0, quad.x1, quad.y1, quad.uv);
+                single->AddQuad(quad.x0, quad.y0, quad.x1, quad.y1, quad.uv, quad.tile);
                 QueueTiles(drawLayer, map->mesh, quad.tileset->texture, *single, layer.opacity);
                 map->singles.push_back(std::move(single));
             }
@@ -779,7 +871,20 @@ void TileMapSystem::HandleMessage(Message* message)
             Trace("\"LoadTileMap\" carries no map name; ignored");
             return;
         }
-        maps.push_back(LoadTileMap(message->text));
+        // One copy a map: loading a name again replaces the copy loaded before, in its place.
+        TileMap* loaded = LoadTileMap(message->text);
+        auto earlier = std::find_if(maps.begin(), maps.end(),
+                                    [&](const TileMap* map) { return map->name == loaded->name; });
+        if (earlier == maps.end()) {
+            maps.push_back(loaded);
+            return;
+        }
+        if (displayedMap == *earlier) {
+            displayedMap = loaded;
+            loaded->displayed = (*earlier)->displayed;
+        }
+        delete *earlier;
+        *earlier = loaded;
     } else if (message->IsNamed("DisplayTileMap")) {
         if (message->type != MessageType::String) {
             Trace("\"DisplayTileMap\" carries no map name; ignored");

@@ -44,6 +44,7 @@ struct Tileset {
     std::int32_t firstGidMinusOne = 0;
     Texture* texture = nullptr; // owned by the graphics library
     TiledMap::TilesetGeometry geometry; // where the tiles lie in the image, as the tileset says
+    float key[4] = {0.0f, 0.0f, 0.0f, 1.0f}; // a see-through colour (0..1) when key[3] is 0
     std::array<std::pair<std::int32_t, std::int32_t>, ENTRY_COUNT> entries;
 };
 
@@ -70,8 +71,12 @@ struct TileMap {
         int column = -1, row = -1;
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         float uv[8] = {};
+        float tile[8] = {}; // the tile's rectangle and see-through colour, as VertexBatch::AddQuad takes them
     };
     bool TileQuad(std::int32_t gid, float x, float y, Quad& quad) const;
+    // The cells a gid's tile covers as drawn, across and up: its size over the map's cell size (1 by
+    // 1 when either is unknown), swapped when it is flipped anti-diagonally.
+    void TileSize(std::int32_t gid, float& across, float& up) const;
 
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -113,13 +118,15 @@ public:
     // Fetches the player and posts "SetCameraBounds" (width, height, -100, -100) of the wall grid.
     void Init() override;
     void OnEnable() override;
+    // Clears the wall grid (a scene without a level switched the system off).
     void OnDisable() override;
     // The wall test against the player.
     void Update(float dt) override;
     // Draws the displayed map while active.
     void Draw() override;
-    // "LoadTileMap", "DisplayTileMap" (text payloads), "UnloadTileMap" (clears the wall grid),
-    // "TileSurfaceReading" (nothing).
+    // "LoadTileMap" (a name loaded before is loaded again in place of its earlier copy),
+    // "DisplayTileMap" (text payloads), "UnloadTileMap" (clears the wall grid), "TileSurfaceReading"
+    // (nothing).
     void HandleMessage(Message* message) override;
 
     // Loads a map from "tilemaps/<name>.json", read whole by TiledMap, and builds it from that model
@@ -164,6 +171,8 @@ private:
     bool FreeCell(int row, int column) const { return !IsWall(row, column); }
     void FetchPlayer();
     void SetWall(std::size_t row, std::size_t column);
+    // Marks the cells the layer's tiles cover as drawn (their size, flips and the layer's offset).
+    void SetWalls(const TileMap& map, const TileMapLayer& layer);
     // Widens the wall grid to hold a map of that size; true when it grew.
     bool GrowGrid(int width, int height);
     void PostCameraBounds();

@@ -332,17 +332,15 @@ struct Walk {
     const std::string& file;
     int maxLayers;
     TiledMap& map;
-    bool reportedFull = false;
 };
 
-// The cells a tile layer will hold, before it is decoded: the map's cells, at most what one layer
-// decodes, at most the gids a JSON array lists.
+// The cells a tile layer will hold, before it is decoded: the map's cells, at most the gids a JSON
+// array lists.
 std::size_t CellsOfLayer(const Value& entry, const TiledMap& map)
 {
     std::size_t cells = static_cast<std::size_t>(std::max(map.width, 0)) * static_cast<std::size_t>(std::max(map.height, 0));
     if (map.infinite)
         return cells;
-    cells = std::min(cells, TiledMap::MAX_LAYER_CELLS);
     const Value* data = Member(entry, "data");
     if (data && data->IsArray())
         cells = std::min<std::size_t>(cells, data->Size());
@@ -373,6 +371,23 @@ void CountCells(const Value& layers, int entryCount, int depth, const TiledMap& 
             firstPast = OptionalString(entry, "name");
             pastFound = true;
         }
+    }
+}
+
+// Counts the layers among the first entryCount entries, groups opened up as the reading opens them
+// (groups themselves not counted); firstLeft names the first layer past the slots.
+void CountLayers(const Value& layers, int entryCount, int depth, int& total, std::string& firstLeft)
+{
+    for (int i = 0; i < entryCount; ++i) {
+        const Value& entry = layers[static_cast<rapidjson::SizeType>(i)];
+        if (entry.IsObject() && OptionalString(entry, "type") == "group") {
+            const Value* inner = Member(entry, "layers");
+            if (depth + 1 <= MAX_GROUP_DEPTH && inner && inner->IsArray())
+                CountLayers(*inner, static_cast<int>(inner->Size()), depth + 1, total, firstLeft);
+            continue;
+        }
+        if (++total == TiledMap::MAX_LAYERS + 1)
+            firstLeft = OptionalString(entry, "name");
     }
 }
 
@@ -438,7 +453,8 @@ void ReadTileLayer(const Value& entry, const std::string& where, TiledMap& map, 
         return;
     }
     const std::size_t cellCount = static_cast<std::size_t>(map.width) * static_cast<std::size_t>(map.height);
-    const std::size_t limit = std::min(cellCount, TiledMap::MAX_LAYER_CELLS);
+    // The map's layers together were bounded before any was decoded; one layer alone never holds more.
+    const std::size_t limit = std::min(cellCount, TiledMap::MAX_MAP_CELLS);
     bool extra = false;
     if (!ReadData(entry, entry, limit, static_cast<std::size_t>(map.width), where, layer.data, extra))
         return;
@@ -484,12 +500,9 @@ void WalkLayers(const Value& layers, int entryCount, int depth, const Layer& gro
             WalkLayers(*inner, static_cast<int>(inner->Size()), depth + 1, combined, walk);
             continue;
         }
-        if (static_cast<int>(walk.map.layers.size()) >= walk.maxLayers) {
-            if (!walk.reportedFull)
-                Trace("%s: more than %d layers; the rest are not read", walk.file.c_str(), walk.maxLayers);
-            walk.reportedFull = true;
+        // Past the slots (the map's reading has named what is left out).
+        if (static_cast<int>(walk.map.layers.size()) >= walk.maxLayers)
             return;
-        }
         walk.map.layers.emplace_back();
         Layer& layer = walk.map.layers.back();
         if (!entry.IsObject()) {
@@ -572,9 +585,9 @@ void TiledMap::ReadSize(const Value& root, const std::string& file)
     }
     const long long width = box[2] - box[0];
     const long long height = box[3] - box[1];
-    if (static_cast<unsigned long long>(width * height) > TiledMap::MAX_LAYER_CELLS) {
+    if (static_cast<unsigned long long>(width * height) > TiledMap::MAX_MAP_CELLS) {
         Trace("%s: the infinite map's chunks spread over %lld x %lld cells, more than %zu; it draws nothing",
-              file.c_str(), width, height, TiledMap::MAX_LAYER_CELLS);
+              file.c_str(), width, height, TiledMap::MAX_MAP_CELLS);
         map.width = map.height = 0;
         return;
     }
@@ -774,6 +787,20 @@ void ReadTilesetFields(const Value& root, const std::string& where, TiledMap::Ti
     if (animations > 0)
         Trace("%s: its %d tile animation%s not played; each such tile shows its own still image", where.c_str(),
               animations, animations == 1 ? " is" : "s are");
+    if (const Value* key = Member(root, "transparentcolor")) {
+        // "#rrggbb", as Tiled writes it.
+        const std::string text = key->IsString() ? Text(*key) : std::string();
+        const bool hex = text.size() == 7 && text[0] == '#' &&
+                         std::all_of(text.begin() + 1, text.end(), [](unsigned char c) { return std::isxdigit(c); });
+        if (hex) {
+            tileset.keyed = true;
+            for (int c = 0; c < 3; ++c)
+                tileset.keyColour[c] = std::stoi(text.substr(1 + 2 * static_cast<std::size_t>(c), 2), nullptr, 16);
+        } else {
+            Trace("%s: \"transparentcolor\" is not a colour \"#rrggbb\"; no colour of its image is see-through",
+                  where.c_str());
+        }
+    }
     const Value* image = Member(root, "image");
     if (!image || !image->IsString()) {
         Trace("%s: \"image\" is missing or not a string; its tiles have no texture", where.c_str());
@@ -893,8 +920,6 @@ bool TiledMap::Load(const std::string& mapName)
     if (nextLayerId < 1)
         Trace("%s: \"nextlayerid\" is %d; no layers are read", file.c_str(), nextLayerId);
     const int wanted = nextLayerId > 1 ? nextLayerId - 1 : 0;
-    if (wanted > MAX_LAYERS)
-        Trace("%s: %d layers; only the first %d are read", file.c_str(), wanted, MAX_LAYERS);
     const Value* layerList = Member(root, "layers");
     if (!layerList || !layerList->IsArray()) {
         Trace("%s: \"layers\" is missing or not an array", file.c_str());
@@ -909,6 +934,18 @@ bool TiledMap::Load(const std::string& mapName)
             Trace("%s: \"layers\" holds %d entries but \"nextlayerid\" is %d, so only the first %d %s read; not read: "
                   "%s",
                   file.c_str(), entries, nextLayerId, wanted, wanted == 1 ? "is" : "are", names.c_str());
+        }
+        // The layers themselves counted, those inside groups too ("nextlayerid" also counts groups and
+        // deleted layers): past the slots, the first left out is named.
+        int layerTotal = 0;
+        std::string firstLeft;
+        CountLayers(*layerList, std::clamp(wanted, 0, entries), 0, layerTotal, firstLeft);
+        if (layerTotal > MAX_LAYERS) {
+            const int after = layerTotal - MAX_LAYERS - 1;
+            const std::string rest = after == 0 ? std::string(" is not")
+                                                : " and the " + std::to_string(after) + " after it are not";
+            Trace("%s: %d layers, counting those inside groups; only the first %d are read: layer \"%s\"%s",
+                  file.c_str(), layerTotal, MAX_LAYERS, firstLeft.c_str(), rest.c_str());
         }
         // What the layers hold together is bounded before any of them is decoded.
         int seen = 0;

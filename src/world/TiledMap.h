@@ -35,8 +35,6 @@ public:
 
     // The widest and tallest map read, in cells.
     static constexpr int MAX_SIDE = 1 << 20;
-    // The most cells one layer decodes to (4096 x 4096); what lies past them reads as empty.
-    static constexpr std::size_t MAX_LAYER_CELLS = std::size_t{1} << 24;
     // The deepest nesting of group layers read.
     static constexpr int MAX_GROUP_DEPTH = 16;
     // The most layers kept, counted with the layers inside groups.
@@ -75,6 +73,9 @@ public:
         int tilecount = 0;
         std::string texture; // the image's file name without folders and extension; "" for none
         TilesetGeometry geometry;
+        // "transparentcolor": the image's texels of this colour (red, green, blue, 0..255) are see-through.
+        bool keyed = false;
+        int keyColour[3] = {0, 0, 0};
     };
 
     // Reads "tilemaps/<mapName>.json" whole: its size, layers and tilesets. False when no map could be

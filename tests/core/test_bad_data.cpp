@@ -438,25 +438,26 @@ TEST_F(BadDataTest, TileMapsAndTilesetsLoadFromBrokenFiles)
 TEST_F(BadDataTest, AHugeMapIsRefusedInOneLineAndItsBrokenVersionsBringNothingDown)
 {
     constexpr std::size_t SIDE = 4096;
-    std::vector<unsigned char> packed;
-    std::size_t packedSize = 0;
-    {
-        const std::vector<std::uint32_t> gids(SIDE * SIDE, 1u);
-        packed.resize(ZSTD_compressBound(gids.size() * 4));
-        packedSize = ZSTD_compress(packed.data(), packed.size(), gids.data(), gids.size() * 4, 3);
-        ASSERT_FALSE(ZSTD_isError(packedSize));
-    }
-    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string data;
-    for (std::size_t i = 0; i < packedSize; i += 3) {
-        const std::uint32_t b = static_cast<std::uint32_t>(packed[i]) << 16 |
-                                (i + 1 < packedSize ? static_cast<std::uint32_t>(packed[i + 1]) << 8 : 0u) |
-                                (i + 2 < packedSize ? static_cast<std::uint32_t>(packed[i + 2]) : 0u);
-        data += digits[b >> 18 & 63];
-        data += digits[b >> 12 & 63];
-        data += i + 1 < packedSize ? digits[b >> 6 & 63] : '=';
-        data += i + 2 < packedSize ? digits[b & 63] : '=';
-    }
+    // count gids of tile 1, zstd compressed, in base64.
+    const auto encoded = [](std::size_t count) {
+        const std::vector<std::uint32_t> gids(count, 1u);
+        std::vector<unsigned char> packed(ZSTD_compressBound(gids.size() * 4));
+        const std::size_t packedSize = ZSTD_compress(packed.data(), packed.size(), gids.data(), gids.size() * 4, 3);
+        EXPECT_FALSE(ZSTD_isError(packedSize));
+        static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string data;
+        for (std::size_t i = 0; i < packedSize; i += 3) {
+            const std::uint32_t b = static_cast<std::uint32_t>(packed[i]) << 16 |
+                                    (i + 1 < packedSize ? static_cast<std::uint32_t>(packed[i + 1]) << 8 : 0u) |
+                                    (i + 2 < packedSize ? static_cast<std::uint32_t>(packed[i + 2]) : 0u);
+            data += digits[b >> 18 & 63];
+            data += digits[b >> 12 & 63];
+            data += i + 1 < packedSize ? digits[b >> 6 & 63] : '=';
+            data += i + 2 < packedSize ? digits[b & 63] : '=';
+        }
+        return data;
+    };
+    std::string data = encoded(SIDE * SIDE);
     std::string text = R"({"width": 4096, "height": 4096, "tilewidth": 32, "tileheight": 32, "nextlayerid": 32, )"
                        R"("tilesets": [{"firstgid": 1, "source": "../tilesets/HouseTiles.json"}], "layers": [)";
     for (int layer = 1; layer <= 31; ++layer)
@@ -506,6 +507,19 @@ TEST_F(BadDataTest, AHugeMapIsRefusedInOneLineAndItsBrokenVersionsBringNothingDo
         EXPECT_EQ(loaded->layers[3].data.size(), SIDE * SIDE);
         EXPECT_TRUE(tiles.IsWall(0, 0));
         EXPECT_TRUE(tiles.IsWall(4095, 4095));
+        delete loaded;
+    }
+    // At the limit, 4096 x 8192 in two layers, both read whole; one column more in four layers, refused.
+    const std::string tall = R"({"width": 4096, "height": 8192, "tilewidth": 32, "tileheight": 32, "nextlayerid": 3, )"
+                             R"("tilesets": [], "layers": [{"name": "WallLayer", "type": "tilelayer", "visible": true, )"
+                             R"("encoding": "base64", "compression": "zstd", "data": ")" + encoded(2 * SIDE * SIDE) + "\"}";
+    const std::string wide = "{\"width\": 4097" + text.substr(14, text.find(", {\"id\": 5") - 14) + "]}";
+    for (const std::string& map : {tall + ", " + tall.substr(tall.find("{\"name")) + "]}", wide}) {
+        WriteText("assets/data/tilemaps/BadDataHugeMap.json", map);
+        TileMapSystem tiles;
+        TileMap* loaded = tiles.LoadTileMap("BadDataHugeMap");
+        EXPECT_EQ(loaded->layerCount, map == wide ? 0 : 2);
+        EXPECT_EQ(map == wide ? 0 : loaded->layers[1].data.size(), map == wide ? 0 : 2 * SIDE * SIDE);
         delete loaded;
     }
     std::filesystem::remove("assets/data/tilemaps/BadDataHugeMap.json");

@@ -119,6 +119,13 @@ def main():
                                           {"x": 0, "y": 0, "width": 4, "height": 3, "data": [1, 2]}]
     bad_chunks["layers"][1]["encoding"] = "base64"
     write("fuzz_tilemap", "bad_chunks", json.dumps(bad_chunks, indent=1))
+    # Wall tiles larger than the cells, lying on their side, in a moved layer; see-through colours.
+    wide = json.loads(json.dumps(saved))
+    wide["tilesets"][1].update(tilewidth=64, tileheight=32, transparentcolor="#ff00ff")
+    wide["tilesets"][2].update(transparentcolor="#zz00ff", columns=1, tilecount=2, image="x.png")
+    wide["layers"][1].update(offsetx=32, offsety=-48)
+    wide["layers"][1]["data"][:4] = [first | 0x20000000, first + 1 | 0xA0000000, first, 1 | 0x20000000]
+    write("fuzz_tilemap", "wide_walls", json.dumps(wide, indent=1))
 
     # Game objects: an archetype, an object file naming it with overrides and children, a third file.
     crate = text("archetypes/Crate.json")

@@ -3,6 +3,7 @@
 // end through a focus loss, and the credits left by Back.
 // Keys and mouse clicks go through the scripted key source; every screen is kept as a screenshot.
 #include "game_run.h"
+#include "world/TileMapSystem.h"
 #include "core/CreditsScroll.h"
 #include "core/Vector4f.h"
 #include "game/TreasureManager.h"
@@ -418,8 +419,13 @@ TEST(MenuRun, QuickPressesWindowModesEscapeAndOtherWindowSizes)
         EXPECT_GT(Share(game, 0, h - band, w, h, 0), 0.5f) << "bottom";
         EXPECT_GT(Share(game, 0, 0, band, h, 0), 0.5f) << "left";
         EXPECT_GT(Share(game, w - band, 0, w, h, 0), 0.5f) << "right";
+        // One copy of the level's map, whose walls (its top left corner among them) are gone on the menu.
+        auto* tiles = dynamic_cast<TileMapSystem*>(game.engine->GetSystem("TileMapSystem"));
+        ASSERT_EQ(tiles ? tiles->GetMaps().size() : 0u, 1u);
+        EXPECT_TRUE(tiles->IsWall(0, 0));
         gSceneSystem->SetNextScene("MainMenuScene");
         ASSERT_TRUE(game.SettleIn("MainMenuScene"));
+        EXPECT_FALSE(tiles->IsWall(0, 0));
     }
 
     EXPECT_EQ(Joined(game.ProblemLines()), "");

@@ -39,6 +39,8 @@ TEST(ShippedScoreDisplay, CoinIconAndDigits)
             ASSERT_NE(display, nullptr);
             auto* behavior = dynamic_cast<BehaviorScoreDisplay*>(display->GetBehavior());
             ASSERT_NE(behavior, nullptr);
+            // Placed after it was read, as a scene's positions place it.
+            display->GetTransform()->SetTranslation(-3.0f, 4.0f);
             scores->score = 42;
             for (int frame = 0; frame < 3; ++frame) {
                 for (auto& layer : window->layers)
@@ -63,7 +65,8 @@ TEST(ShippedScoreDisplay, CoinIconAndDigits)
                 ASSERT_NE(digit, nullptr);
                 EXPECT_EQ(digit->GetSpriteSheet()->currentFrame, j == 0 ? 4 : 2);
                 EXPECT_FALSE(digit->GetSpriteSheet()->playing);
-                EXPECT_NEAR(digit->GetTransform()->TranslationX, x + j * w, 1e-5);
+                EXPECT_NEAR(digit->GetTransform()->TranslationX, x + j * 0.75f * w, 1e-5);
+                EXPECT_NEAR(digit->GetTransform()->TranslationY, 4.0f, 1e-5);
             }
         }
         delete window;

@@ -262,7 +262,7 @@ TEST_F(PlayersTest, ScoreDigitsAndAddScore)
         ASSERT_EQ(behavior->digits.size(), step.frames.size()) << step.score;
         for (std::size_t j = 0; j < step.frames.size(); ++j) {
             EXPECT_EQ(digit(j)->GetSpriteSheet()->currentFrame, step.frames[j]) << step.score;
-            EXPECT_FLOAT_EQ(digit(j)->GetTransform()->TranslationX, 1.0f + 0.5f * j);
+            EXPECT_FLOAT_EQ(digit(j)->GetTransform()->TranslationX, 1.0f + 0.375f * j);
             EXPECT_FLOAT_EQ(digit(j)->GetTransform()->TranslationY, 2.0f);
             EXPECT_FLOAT_EQ(digit(j)->GetTransform()->ScaleX, 0.25f);
         }

@@ -217,9 +217,9 @@ TEST_F(TreasureTest, WinReadOutOfTimeAndTreasure)
 {
     treasure->clock = 75.9f;
     treasure->collected[0] = 3;
-    treasure->collected[2] = 4;
+    treasure->collected[2] = 10;
     CaptureConsole([&] { treasure->CreateTreasureDisplay(); });
-    ASSERT_EQ(core->manager->GetObjectCount(), 2 + 6);
+    ASSERT_EQ(core->manager->GetObjectCount(), 2 + 7);
     const struct {
         const char* name;
         float x, y;
@@ -228,7 +228,8 @@ TEST_F(TreasureTest, WinReadOutOfTimeAndTreasure)
         // The second digit of the seconds one and a half digit scales (0.2) after the first.
         {"EndScreenTimer", -0.1f + 0.1125f, 0.09f, -1},           {"EndScreenTimer(Clone 1)", -0.1f, 0.1f, 1},
         {"EndScreenTimer(Clone 2)", -0.1f + 0.2375f, 0.1f, 1},    {"EndScreenTimer(Clone 3)", -0.1f + 0.2375f + 1.5f * 0.2f, 0.1f, 5},
-        {"EndScreenDisplay", -0.5f, -0.25f, -1},                  {"EndScreenDisplay(Clone 1)", -0.25f, -0.25f, 7},
+        {"EndScreenDisplay", -0.5f, -0.25f, -1},                  {"EndScreenDisplay(Clone 1)", -0.25f, -0.25f, 1},
+        {"EndScreenDisplay(Clone 2)", -0.25f + 1.5f * 0.2f, -0.25f, 3},
     };
     for (const auto& e : expected) {
         GameObject* object = core->manager->FindGameObject(e.name);

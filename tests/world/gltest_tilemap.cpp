@@ -246,18 +246,23 @@ TEST_F(TileDrawTest, TiledMapsDrawAsTiledShowsThem)
         int cell = 8;         // pixels of a cell in the picture
         bool exact = false;   // drawn at the picture's size times magnify and compared pixel by pixel
         int magnify = 1;
+        float shift = 0.0f;   // pixels the camera lies off the picture's own pixels, right and up
     };
     const Row rows[] = {{"Flips", 0, 0},         {"Base64", 0, 0},       {"Zlib", 0, 0},
                         {"Gzip", 0, 0},          {"Zstd", 0, 0},         {"Grouped", 0, 0},
                         {"Spacing", 0, 0},       {"Opacity", 0, 8},      {"Chunks", 0, 0},
                         {"Overlap", 0, 0},       {"Spacing", 0, 0, 8, true}, {"Stripes", 0, 0, 8, true},
                         {"Stripes", 0, 0, 8, true, 2},
-                        {"Overlap", 0, 0, 8, true}, {"LivingRoomSaved", 0, 0, 32, true}};
+                        {"Overlap", 0, 0, 8, true}, {"LivingRoomSaved", 0, 0, 32, true},
+                        {"Wide", 0, 0},          {"Wide", 0, 0, 8, true}, {"Shifted", 0, 0, 8, true},
+                        {"Keyed", 0, 0, 8, true}, {"Seams", 0, 0, 8, true}, {"Seams", 0, 0, 8, true, 1, 0.25f}};
     const std::string fixtures = (RepoDir() / "tests/world/tiled").string();
     for (const char* file : {"assets/textures/Quarters.png", "assets/textures/Spaced.png", "assets/textures/Stripes.png",
                              "assets/textures/Big.png", "assets/data/tilesets/Quarters.json",
                              "assets/data/tilesets/Spaced.json", "assets/data/tilesets/Stripes.json",
-                             "assets/data/tilesets/Big.json"})
+                             "assets/data/tilesets/Big.json", "assets/textures/Wide.png", "assets/textures/Flat.png",
+                             "assets/data/tilesets/Wide.json", "assets/data/tilesets/Flat.json",
+                             "assets/data/tilesets/Keyed.json"})
         scratch->Write(file, ReadFile(fixtures + "/" + file));
     for (const char* file : {"assets/data/tilesets/HouseTiles.json", "assets/data/tilesets/HouseDecor.json"})
         scratch->CopyFromRepo(file);
@@ -282,10 +287,10 @@ TEST_F(TileDrawTest, TiledMapsDrawAsTiledShowsThem)
         const TileMap* map = system->GetDisplayedMap();
         ASSERT_NE(map, nullptr);
         // The camera over the map's middle, 60 pixels a cell, or the picture's own cell size.
-        const float cameraX = static_cast<float>(map->width - 1) / 2.0f;
-        const float cameraY = static_cast<float>(map->height - 1) / 2.0f;
         const int magnify = row.exact ? row.magnify : 1;
         const float scale = row.exact ? static_cast<float>(row.cell * magnify) : 60.0f;
+        const float cameraX = static_cast<float>(map->width - 1) / 2.0f - row.shift / scale;
+        const float cameraY = static_cast<float>(map->height - 1) / 2.0f - row.shift / scale;
         CameraList[0].x = CameraList[0].matrix[12] = cameraX;
         CameraList[0].y = CameraList[0].matrix[13] = cameraY;
         CameraList[0].zoom = 2.0f * scale - 75.0f;

@@ -4,8 +4,10 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -290,7 +292,7 @@ TEST_F(TileMapTest, CountsLargerThanTheirArraysAreCutToTheArrays)
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->layerCount, 2);
     EXPECT_EQ(map->tilesets.size(), 1u);
-    EXPECT_TRUE(Contains(out, "only the first 32 are read")) << out;
+    EXPECT_FALSE(Contains(out, "only the first 32 are read")) << "two layers, whatever \"nextlayerid\" says";
     EXPECT_TRUE(Contains(out, "\"numOfTileSets\" is 5 but \"tilesets\" holds 1")) << out;
 }
 
@@ -390,12 +392,12 @@ TEST_F(TileMapTest, BadTilesetsAreTracedAndDrawNothing)
     delete tileset;
 }
 
-TEST_F(TileMapTest, DisplayPicksTheFirstMapOfThatNameAndIgnoresUnknownNames)
+TEST_F(TileMapTest, AMapLoadedAgainReplacesItsCopyAndDisplayIgnoresUnknownNames)
 {
     scratch->Data("tilemaps/Small.json", Map(1, 1, 2, {Layer(1, "FloorLayer", {1})}, kTwoTilesets, 2));
     Load("Small");
     Load("Small");
-    ASSERT_EQ(system->GetMaps().size(), 2u);
+    ASSERT_EQ(system->GetMaps().size(), 1u) << "a map loaded again replaces its earlier copy";
     {
         Owned m(TextMessage("DisplayTileMap", "Other", system));
         system->HandleMessage(m.message);
@@ -407,7 +409,8 @@ TEST_F(TileMapTest, DisplayPicksTheFirstMapOfThatNameAndIgnoresUnknownNames)
     }
     EXPECT_EQ(system->GetDisplayedMap(), system->GetMaps()[0]);
     EXPECT_TRUE(system->GetMaps()[0]->displayed);
-    EXPECT_FALSE(system->GetMaps()[1]->displayed);
+    Load("Small"); // while displayed: the new copy is the displayed one
+    EXPECT_TRUE(system->GetMaps().size() == 1u && system->GetDisplayedMap() == system->GetMaps()[0]);
     // Without a window nothing is queued and nothing breaks.
     system->Draw();
 }
@@ -523,7 +526,22 @@ TEST_F(TileMapTest, WhatIsNotDrawnIsTracedInADesignersWords)
         bool whole = false; // the trace is the whole output, one line
         bool tmxNewer = false; // a TMX file newer than the map lies beside it
     };
+    // Layers counted as they are ("nextlayerid" also counts groups and deleted layers).
+    std::vector<std::string> many(1, tile);
+    std::string grouped = R"({"name": "G", "type": "group", "visible": true, "layers": [)" + tile;
+    for (int i = 2; i <= 33; ++i) {
+        many.push_back(Layer(i, i == 33 ? "Last" : "L" + std::to_string(i), {0, 0, 0, 0}));
+        grouped += i < 33 ? ", " + many.back() : "]}";
+    }
     const Case rows[] = {
+        {Map(2, 2, 42, std::vector<std::string>(many.begin(), many.begin() + 5), kTwoTilesets, 2), "", true},
+        {Map(2, 2, 35, {grouped}, kTwoTilesets, 2), "", true},
+        {Map(2, 2, 34, many, kTwoTilesets, 2),
+         "Map \"Case\": 33 layers, counting those inside groups; only the first 32 are read: layer \"Last\" is not",
+         true, true},
+        {Map(2, 2, 2, {R"({"name": "WallLayer", "type": "tilelayer", "visible": true, "data": [1, "x", -1, 0.5]})"},
+             kTwoTilesets, 2),
+         "Map \"Case\" layer \"WallLayer\": the cell at column 1, row 0 holds no tile number; drawn as empty", true, true},
         {Map(2, 2, 3, {R"({"name": "Spawns", "type": "objectgroup", "visible": true, "objects": []})", tile},
              kTwoTilesets, 2),
          "Map \"Case\": object layer \"Spawns\" is not drawn", true},
@@ -780,6 +798,34 @@ TEST_F(WallTest, FlippedWallTilesBlockWhereTheyAreDrawn)
         system->Update(0.1f);
         EXPECT_EQ(physics()->GetSideBits(), BLOCKED_RIGHT) << std::hex << flags;
         physics()->Update(0.1f);
+    }
+}
+
+// A wall tile blocks the cells whose centres it is drawn over: its size, its anti-diagonal flip and its
+// layer's offset count; a tile smaller than a cell blocks its cell. The tile lies in row 2, column 1.
+TEST_F(TileMapTest, WallsCoverTheCellsTheirTilesAreDrawnOver)
+{
+    const struct {
+        const char* size; // the tile's width and height, the flags and the layer's offset
+        std::vector<int> walls; // row * 4 + column
+    } rows[] = {{"64, 32, 1, 0, 0", {9, 10}}, {"64, 64, 1, 0, 0", {5, 6, 9, 10}}, {"16, 16, 1, 0, 0", {9}},
+                {"32, 32, 1, 32, 32", {14}}, {"64, 32, 536870913, 0, 0", {5, 9}},
+                {"65536, 65536, 1, 0, 0", {1, 2, 3, 5, 6, 7, 9, 10, 11}}};
+    for (const auto& row : rows) {
+        int v[5] = {};
+        ASSERT_EQ(std::sscanf(row.size, "%d, %d, %d, %d, %d", &v[0], &v[1], &v[2], &v[3], &v[4]), 5);
+        scratch->Data("tilesets/Sized.json", "{\"columns\": 1, \"tilecount\": 1, \"name\": \"Sized\", \"tilewidth\": " +
+                                                 std::to_string(v[0]) + ", \"tileheight\": " + std::to_string(v[1]) + "}");
+        const std::string layer = "{\"name\": \"WallLayer\", \"type\": \"tilelayer\", \"visible\": true, \"offsetx\": " +
+                                  std::to_string(v[3]) + ", \"offsety\": " + std::to_string(v[4]) +
+                                  ", \"data\": [0, 0, 0, 0, 0, 0, 0, 0, 0, " + std::to_string(v[2]) + ", 0, 0, 0, 0, 0, 0]}";
+        scratch->Data("tilemaps/Sized.json", "{\"tilewidth\": 32, \"tileheight\": 32, " +
+                                                 Map(4, 4, 2, {layer}, "[{\"firstgid\": 1, \"source\": \"Sized.json\"}]", 1).substr(1));
+        system->OnDisable();
+        Load("Sized");
+        for (int k = 0; k < 16; ++k)
+            EXPECT_EQ(system->IsWall(k / 4, k % 4), std::count(row.walls.begin(), row.walls.end(), k) == 1)
+                << row.size << " at cell " << k;
     }
 }
 
