@@ -9,6 +9,7 @@
 //   dustrun_bench --frames N --seconds S measured frames per case, and a time limit per case
 //   dustrun_bench --case d --soak 600    run a case for 600 s, printing the memory in use every minute
 //                  [--soak-step S]       (or every S seconds)
+//   dustrun_bench --crowd N              a scene of N crates: seconds to its first frame and to quit
 #include <glad/gl.h>
 #include <GLFW/glfw3.h>
 
@@ -18,6 +19,9 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -67,6 +72,7 @@ struct Options {
     double soakStep = 60.0; // seconds between the soak's memory lines
     bool oneByOne = false;
     std::string result; // file the case writes its figures to; stdout when empty
+    int crowd = 0;      // objects of the crowd scene to load (0: no crowd run)
 };
 
 struct CaseInfo {
@@ -200,24 +206,30 @@ std::string LayerJson(int layer, int side)
     return out.str();
 }
 
-// A folder that looks like the game's data, with the living room's map replaced by a generated map of
-// side x side cells. Everything else links back to the real files.
-bool MakeLargeMapFolder(const fs::path& folder, int side)
+// A folder that looks like the game's data, its folder `own` (under assets/data) made empty for
+// the case to fill; everything else links back to the real files.
+void MakeGameFolder(const fs::path& folder, const std::string& own)
 {
     std::error_code ec;
     const fs::path repo = fs::current_path();
-    fs::create_directories(folder / "assets/data/tilemaps", ec);
+    fs::create_directories(folder / "assets/data" / own, ec);
     for (const auto& entry : fs::directory_iterator(repo / "assets"))
         if (entry.path().filename() != "data")
             fs::create_directory_symlink(entry.path(), folder / "assets" / entry.path().filename(), ec);
     for (const auto& entry : fs::directory_iterator(repo / "assets/data")) {
-        if (entry.path().filename() == "tilemaps")
+        if (entry.path().filename() == own)
             continue;
         if (entry.is_directory())
             fs::create_directory_symlink(entry.path(), folder / "assets/data" / entry.path().filename(), ec);
         else
             fs::create_symlink(entry.path(), folder / "assets/data" / entry.path().filename(), ec);
     }
+}
+
+// The game's data with the living room's map replaced by a generated map of side x side cells.
+bool MakeLargeMapFolder(const fs::path& folder, int side)
+{
+    MakeGameFolder(folder, "tilemaps");
     std::ofstream map(folder / "assets/data/tilemaps/LivingRoom.json");
     map << "{\"width\": " << side << ", \"height\": " << side << ", \"nextlayerid\": 5, \"layers\": ["
         << LayerJson(0, side) << ", " << LayerJson(1, side) << ", " << LayerJson(2, side) << ", " << LayerJson(3, side)
@@ -225,6 +237,46 @@ bool MakeLargeMapFolder(const fs::path& folder, int side)
         << "{\"firstgid\": 1, \"source\": \"../tilesets/HouseTiles.json\"}, "
         << "{\"firstgid\": 101, \"source\": \"../tilesets/HouseDecor.json\"}]}";
     return static_cast<bool>(map);
+}
+
+// ---- The crowd: a scene listing many objects of one archetype --------------------------------------
+
+// The game's data plus the scene "Crowd": the living room with count crates more, set out in rows
+// beside the map, ten to a row of one unit's spacing (so none overlaps another).
+bool MakeCrowdFolder(const fs::path& folder, int count)
+{
+    // Another archetype may be named for a look at its cost (DUSTRUN_BENCH_CROWD=archetypes/TitleStar).
+    const char* named = std::getenv("DUSTRUN_BENCH_CROWD");
+    const std::string archetype = named && *named ? named : "archetypes/Crate";
+    const fs::path scenes = fs::current_path() / "assets/data/scenes";
+    MakeGameFolder(folder, "scenes");
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(scenes))
+        fs::create_symlink(entry.path(), folder / "assets/data/scenes" / entry.path().filename(), ec);
+    rapidjson::Document scene;
+    std::ifstream in(scenes / "LivingRoomScene.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    scene.Parse(text.c_str(), text.size());
+    if (!scene.IsObject() || !scene.HasMember("Scene GameObjects") || !scene.HasMember("Scene Positions") ||
+        !scene.HasMember("Scene Scales") || !scene.HasMember("Scene Rotation"))
+        return false;
+    auto& allocator = scene.GetAllocator();
+    scene["Scene Name"].SetString("Crowd");
+    for (int i = 0; i < count; ++i) {
+        scene["Scene GameObjects"].PushBack(rapidjson::Value(archetype.c_str(), allocator), allocator);
+        rapidjson::Value position(rapidjson::kArrayType), scale(rapidjson::kArrayType);
+        position.PushBack(-20.0 - i % 100, allocator).PushBack(-20.0 - i / 100, allocator);
+        scale.PushBack(1.0, allocator).PushBack(1.0, allocator);
+        scene["Scene Positions"].PushBack(position, allocator);
+        scene["Scene Scales"].PushBack(scale, allocator);
+        scene["Scene Rotation"].PushBack(0, allocator);
+    }
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    scene.Accept(writer);
+    std::ofstream out(folder / "assets/data/scenes/Crowd.json");
+    out << buffer.GetString();
+    return static_cast<bool>(out);
 }
 
 // ---- The route ---------------------------------------------------------------------------------------
@@ -493,6 +545,64 @@ Figures RunCase(char id, const Options& options)
     return figures;
 }
 
+// Seconds the crowd scene takes to load and run its first frame, and then to be torn down as a quit
+// does; negative when the scene never came.
+std::pair<double, double> RunCrowd(int count)
+{
+    const fs::path scratch = fs::temp_directory_path() / ("dustrun_bench_" + std::to_string(getpid()));
+    fs::create_directories(scratch / "save");
+    setenv("APPDATA", (scratch / "save").c_str(), 1);
+    std::pair<double, double> seconds(-1.0, -1.0);
+    if (!MakeCrowdFolder(scratch / "game", count))
+        return seconds;
+    fs::current_path(scratch / "game");
+    TraceInit();
+    auto keys = std::make_shared<ScriptedKeySource>();
+    SetDefaultKeySource(keys);
+    Engine* engine = new Engine();
+    gEngine = engine;
+    {
+        Window window;
+        if (window.IsReady()) {
+            StartSystems(*engine, window);
+            if (gSceneSystem)
+                gSceneSystem->SetNextScene("Crowd");
+            // The old scene fades out first; timed are the frame that loads the scene and its first
+            // whole frame after (every object updated, the collision pass run, drawn).
+            double loading = -1.0;
+            for (int frame = 0; frame < 600 && engine->running; ++frame) {
+                const Clock::time_point begin = Clock::now();
+                engine->Update(FRAME_DT);
+                engine->Draw();
+                window.Render();
+                glFinish();
+                const double took = std::chrono::duration<double>(Clock::now() - begin).count();
+                if (loading >= 0.0) {
+                    seconds.first = loading + took;
+                    break;
+                }
+                if (SceneSystem::GetCurrentScene() == "Crowd")
+                    loading = took;
+            }
+            const Clock::time_point start = Clock::now();
+            engine->running = 0;
+            engine->DeleteSystems();
+            delete engine;
+            gEngine = nullptr;
+            if (seconds.first >= 0.0)
+                seconds.second = std::chrono::duration<double>(Clock::now() - start).count();
+        } else {
+            delete engine;
+            gEngine = nullptr;
+        }
+    }
+    TraceClose();
+    SetDefaultKeySource(nullptr);
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+    return seconds;
+}
+
 std::string Serialise(const Figures& f)
 {
     std::ostringstream out;
@@ -521,6 +631,8 @@ Figures RunChild(const char* self, char id, const Options& options, const fs::pa
                                      "--seconds", std::to_string(options.seconds), "--result", resultFile.string()};
     if (options.oneByOne)
         args.push_back("--one-by-one");
+    if (options.crowd > 0)
+        args = {self, "--crowd", std::to_string(options.crowd), "--result", resultFile.string()};
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -597,6 +709,19 @@ void PrintTable(const char* self, const Options& options)
     const double large = RegistrationMs(10000);
     std::printf("registration: 1,000 objects %.2f ms, 10,000 objects %.2f ms (x%.1f for ten times the objects)\n",
                 small, large, small > 0.0 ? large / small : 0.0);
+    // A scene of 10,000 and one of 20,000 crates: twice the objects should take about twice as long.
+    double crowd[2][2] = {};
+    for (int i = 0; i < 2; ++i) {
+        Options one = options;
+        one.crowd = (i + 1) * 10000;
+        const Figures f = RunChild(self, 'g', one, resultFile);
+        crowd[i][0] = f.available ? f.startup : -1.0;
+        crowd[i][1] = f.available ? f.cpuMedian : -1.0;
+    }
+    std::printf("crowd scene: 10,000 crates %.2f s to the first frame, %.2f s to quit; 20,000 crates %.2f s and %.2f s "
+                "(x%.1f and x%.1f for twice the objects)\n",
+                crowd[0][0], crowd[0][1], crowd[1][0], crowd[1][1],
+                crowd[0][0] > 0.0 ? crowd[1][0] / crowd[0][0] : 0.0, crowd[0][1] > 0.0 ? crowd[1][1] / crowd[0][1] : 0.0);
     std::error_code ec;
     fs::remove(resultFile, ec);
 }
@@ -618,6 +743,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.soakStep = std::max(1.0, std::atof(argv[++i]));
         else if (arg == "--result" && hasValue)
             options.result = argv[++i];
+        else if (arg == "--crowd" && hasValue)
+            options.crowd = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--one-by-one")
             options.oneByOne = true;
         else
@@ -634,7 +761,8 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: %s [--case a..f] [--frames N] [--seconds S] [--one-by-one] [--soak S [--soak-step S]]\n",
+                     "usage: %s [--case a..f] [--frames N] [--seconds S] [--one-by-one] [--soak S [--soak-step S]] "
+                     "[--crowd N]\n",
                      argv[0]);
         return 2;
     }
@@ -642,6 +770,22 @@ int main(int argc, char** argv)
     if (!fs::exists("assets/data/main.json", ec))
         fs::current_path(DUSTRUN_SOURCE_DIR, ec);
 
+    if (options.crowd > 0) {
+        // Carried in a case's figures: the seconds to the first frame as its start-up, those to quit
+        // as its median.
+        Figures figures;
+        const auto [load, quit] = RunCrowd(options.crowd);
+        figures.available = load >= 0.0 && quit >= 0.0;
+        figures.startup = load;
+        figures.cpuMedian = quit;
+        if (options.result.empty()) {
+            std::printf("crowd of %d: %.3f s to the first frame, %.3f s to quit\n", options.crowd, load, quit);
+        } else {
+            std::ofstream out(options.result);
+            out << Serialise(figures) << "\n";
+        }
+        return 0;
+    }
     const bool single = options.cases.size() == 1;
     if (!single) {
         PrintTable(argv[0], options);

@@ -160,5 +160,6 @@ void RegisterDataNames()
     RegisterBehaviors();
     RegisterComponents();
     CollisionPairHook = &Collider::ResolveCollision;
+    CollisionCandidatesHook = &Collider::CandidatePairs;
     PlayerMessageHook = PlayerReactions;
 }

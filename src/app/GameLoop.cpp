@@ -22,6 +22,7 @@
 #include "graphics/InputManager.h"
 #include "graphics/Window.h"
 #include "script/LuaAPI_System.h"
+#include "script/MoonBoot_System.h"
 #include "ui/EditorSystem.h"
 
 volatile std::sig_atomic_t StopRequested = 0;
@@ -86,6 +87,8 @@ void InstallStopSignalHandlers()
     action.sa_flags = 0;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A MoonScript compile running when the signal comes ends with the game.
+    MoonBootStopHook = [] { return StopRequested != 0; };
 }
 
 double ReadFrameClock()

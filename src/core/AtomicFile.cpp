@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "core/Trace.h"
 
@@ -14,11 +15,28 @@ namespace {
 
 AtomicFile::SyncFunction gSync = &::fsync;
 
+// The cause last reported for each file whose saves fail: a save that fails the same way again adds
+// no line, and a save that succeeds ends the condition.
+std::map<std::string, std::string>& Failing()
+{
+    static std::map<std::string, std::string> failing;
+    return failing;
+}
+
+bool Refuse(const std::string& path, const std::string& cause)
+{
+    auto [entry, added] = Failing().emplace(path, cause);
+    if (added || entry->second != cause) {
+        entry->second = cause;
+        Trace("File %s was not saved (%s); the old file is kept", path.c_str(), cause.c_str());
+    }
+    return false;
+}
+
 bool Fail(const std::string& path, const std::string& temporary, int error)
 {
     ::unlink(temporary.c_str());
-    Trace("File %s was not saved (%s); the old file is kept", path.c_str(), std::strerror(error));
-    return false;
+    return Refuse(path, std::strerror(error));
 }
 
 int LastError()
@@ -83,10 +101,35 @@ bool AtomicFile::Write(const std::string& named, const char* bytes, std::size_t 
     // A link keeps pointing where it did: the file it names is the one replaced.
     const std::string path = ResolveLinks(named);
     const std::string temporary = TemporaryPath(path);
+    // The file's owner decides: one without the owner's write permission is never replaced (by root
+    // neither), and a replacement keeps the old file's permissions and, where it may, its owner.
+    struct stat old {};
+    const bool existed = ::stat(path.c_str(), &old) == 0;
+    if (existed && !S_ISREG(old.st_mode))
+        return Refuse(path, S_ISDIR(old.st_mode) ? "it is a folder" : "it is not a regular file");
+    if (existed && (old.st_mode & S_IWUSR) == 0)
+        return Refuse(path, "it is read-only");
     errno = 0;
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0)
         return Fail(path, temporary, LastError());
+    if (existed) {
+        // Only root may give a file away: anyone else's replacement is theirs, as the old file was
+        // unless another user owned it.
+        const bool sameOwner = ::fchown(descriptor, old.st_uid, old.st_gid) == 0;
+        static_cast<void>(sameOwner);
+        if (::fchmod(descriptor, old.st_mode & 07777) != 0) {
+            const int error = LastError();
+            ::close(descriptor);
+            return Fail(path, temporary, error);
+        }
+    }
+    std::FILE* file = ::fdopen(descriptor, "wb");
+    if (!file) {
+        const int error = LastError();
+        ::close(descriptor);
+        return Fail(path, temporary, error);
+    }
 
     std::size_t done = 0;
     while (done < size) {
@@ -153,5 +196,6 @@ bool AtomicFile::Write(const std::string& named, const char* bytes, std::size_t 
     if (hadOld)
         ::unlink(kept.c_str());
     ::close(folder);
+    Failing().erase(path);
     return true;
 }

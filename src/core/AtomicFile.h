@@ -4,8 +4,11 @@
 // and the folder holding both is synced so the rename itself survives a power cut. Until that last
 // sync the old file keeps a second name (path + ".tmp-old"), so a failed folder sync puts it back.
 // On any failure the temporary is removed, the target keeps every byte it had, and one trace line
-// names the file. A path that is a symbolic link (or a chain of them) replaces the file the link
-// points to, with the temporary beside that file; the link itself is left as it is.
+// names the file and the cause (once: the same failure again adds no line until a save succeeds). A
+// path that is a symbolic link (or a chain of them) replaces the file the link points to, with the
+// temporary beside that file; the link itself is left as it is. The new file keeps the old one's
+// permissions (and owner, where the process may set it); a file without its owner's write permission,
+// or no regular file, is never replaced.
 #include <cstddef>
 #include <string>
 

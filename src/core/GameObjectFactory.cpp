@@ -214,7 +214,7 @@ GameObject* GameObjectFactory::CreateGameObject(std::string name, bool addAndIni
 
     object->SetId(nextId++);
     if (addAndInit) {
-        if (name != "DebugRectangle" && name != "DebugLine" && gGameObjectManager)
+        if (gGameObjectManager)
             gGameObjectManager->AddGameObject(object);
         object->Init();
     }

@@ -34,8 +34,8 @@ public:
     void HandleMessage(Message* message) override;
 
     // Builds (or clones from the cache) the object of this name and gives it the next id. With
-    // addAndInit it is registered with the GameObjectManager (never "DebugRectangle" or "DebugLine")
-    // and initialised. A name whose file has "Archetype" is built by CreateFromArchetype, and is then
+    // addAndInit it is registered with the GameObjectManager and initialised (an owner that keeps
+    // the object itself, as the window's debug shapes, builds without and initialises it). A name whose file has "Archetype" is built by CreateFromArchetype, and is then
     // registered and initialised whatever addAndInit says. Null when one of the guards above refuses it.
     GameObject* CreateGameObject(std::string name, bool addAndInit);
     // Builds the archetype, renames it after the object file, applies the file's overrides, registers

@@ -11,6 +11,8 @@
 GameObjectManager* gGameObjectManager = nullptr;
 void (*ClearMenuObjectsHook)() = nullptr;
 void (*CollisionPairHook)(Collider* a, Collider* b) = nullptr;
+void (*CollisionCandidatesHook)(const std::vector<Collider*>& colliders,
+                                std::vector<std::pair<std::size_t, std::size_t>>& pairs) = nullptr;
 void (*PhysicsClearHook)() = nullptr;
 
 namespace {
@@ -163,17 +165,35 @@ void GameObjectManager::Update(float dt)
             auto gone = [&removed](const GameObject* object) {
                 return std::find(removed.begin(), removed.end(), object) != removed.end();
             };
-            for (std::size_t i = 0; i < listed.size(); ++i) {
-                for (std::size_t j = i + 1; j < listed.size(); ++j) {
-                    if (gone(listed[i]))
-                        break;
-                    if (gone(listed[j]))
-                        continue;
-                    Collider* a = listed[i]->GetCollider();
-                    Collider* b = listed[j]->GetCollider();
-                    if (a && b)
-                        CollisionPairHook(a, b);
+            // Pair i, j of the listed objects, unless either is gone by now (i's row then ends).
+            auto visit = [&](std::size_t i, std::size_t j) {
+                if (gone(listed[i]))
+                    return false;
+                if (gone(listed[j]))
+                    return true;
+                Collider* a = listed[i]->GetCollider();
+                Collider* b = listed[j]->GetCollider();
+                if (a && b)
+                    CollisionPairHook(a, b);
+                return true;
+            };
+            if (CollisionCandidatesHook) {
+                std::vector<Collider*> colliders;
+                colliders.reserve(listed.size());
+                for (GameObject* object : listed)
+                    colliders.push_back(object->GetCollider());
+                std::vector<std::pair<std::size_t, std::size_t>> pairs;
+                CollisionCandidatesHook(colliders, pairs);
+                std::size_t endedRow = listed.size();
+                for (const auto& [i, j] : pairs) {
+                    if (i != endedRow && i < j && j < listed.size() && !visit(i, j))
+                        endedRow = i;
                 }
+            } else {
+                for (std::size_t i = 0; i < listed.size(); ++i)
+                    for (std::size_t j = i + 1; j < listed.size(); ++j)
+                        if (!visit(i, j))
+                            break;
             }
         }
         removedDuringPass_.erase(std::find(removedDuringPass_.begin(), removedDuringPass_.end(), &removed));

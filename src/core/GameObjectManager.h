@@ -16,6 +16,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/ISystem.h"
@@ -41,7 +42,8 @@ public:
     void Init() override;
     // Updates the objects in list order (deleting those whose destroy flag is set; objects added
     // meanwhile are updated in the same pass), empties the physics registry when asked to, then runs
-    // the collision pass over every pair of listed objects with colliders (i < j, list order).
+    // the collision pass over every pair of listed objects with colliders (i < j, list order; with
+    // CollisionCandidatesHook set, the pairs it names).
     void Update(float dt) override;
     // Draws every listed object in list order.
     void Draw() override;
@@ -108,6 +110,12 @@ extern void (*ClearMenuObjectsHook)();
 // Collider::ResolveCollision, set at start-up. Tests may replace it to watch the pairs; null skips the
 // pass.
 extern void (*CollisionPairHook)(Collider* a, Collider* b);
+// The pairs of the collision pass worth visiting (i < j into the colliders of the listed objects, in
+// ascending order; a null collider takes no part): Collider::CandidatePairs, set at start-up. The
+// pass visits only these, in their order, so a pair whose shapes are far apart costs nothing. Null
+// visits every pair.
+extern void (*CollisionCandidatesHook)(const std::vector<Collider*>& colliders,
+                                       std::vector<std::pair<std::size_t, std::size_t>>& pairs);
 // Empties the physics registry when that was asked for, between the updates and the collision pass.
 // Set by the physics system while it exists.
 extern void (*PhysicsClearHook)();

@@ -1,33 +1,45 @@
 #include "core/LinkedList.h"
 
+#include <cstdlib>
+
 static const char* const kTooLarge = "Given index was too large.";
 
 LinkedList::~LinkedList() { Clear(); }
 
-void* LinkedList::operator[](int index)
+LinkedList::Node* LinkedList::Seek(int index)
 {
     if (index < 0 || index >= count_)
         throw std::out_of_range(kTooLarge);
+    // Start from whichever known node is nearest: the first, the last or the one used last.
     Node* node = head_;
     int at = 0;
-    if (cursor_ && index >= cursorIndex_) {
+    if (count_ - 1 - index < index) {
+        node = tail_;
+        at = count_ - 1;
+    }
+    if (cursor_ && std::abs(cursorIndex_ - index) < std::abs(at - index)) {
         node = cursor_;
         at = cursorIndex_;
     }
-    while (node && at < index) {
+    for (; node && at < index; ++at)
         node = node->next;
-        ++at;
-    }
+    for (; node && at > index; --at)
+        node = node->prev;
     if (!node)
         throw std::out_of_range(kTooLarge);
     cursor_ = node;
     cursorIndex_ = index;
-    return node->data;
+    return node;
+}
+
+void* LinkedList::operator[](int index)
+{
+    return Seek(index)->data;
 }
 
 void LinkedList::PushBack(void* data)
 {
-    Node* added = new Node{data, nullptr};
+    Node* added = new Node{data, nullptr, tail_};
     if (!head_)
         head_ = added;
     else
@@ -38,26 +50,18 @@ void LinkedList::PushBack(void* data)
 
 void* LinkedList::RemoveAt(int index)
 {
-    if (index < 0 || index >= count_ || !head_)
-        throw std::out_of_range(kTooLarge);
-    Node* prev = nullptr;
-    Node* node = head_;
-    for (int at = 0; at < index; ++at) {
-        prev = node;
-        node = node->next;
-        if (!node)
-            throw std::out_of_range(kTooLarge);
-    }
-    if (prev)
-        prev->next = node->next;
+    Node* node = Seek(index);
+    if (node->prev)
+        node->prev->next = node->next;
     else
         head_ = node->next;
-    if (node == tail_)
-        tail_ = prev;
-    if (cursor_ && index <= cursorIndex_) {
-        cursor_ = nullptr;
-        cursorIndex_ = -1;
-    }
+    if (node->next)
+        node->next->prev = node->prev;
+    else
+        tail_ = node->prev;
+    // The remembered node becomes the one before the removed one (none when it was the first).
+    cursor_ = node->prev;
+    cursorIndex_ = cursor_ ? index - 1 : -1;
     void* data = node->data;
     delete node;
     --count_;

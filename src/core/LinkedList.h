@@ -1,7 +1,7 @@
 #pragma once
-// The engine's singly linked list of untyped pointers. It remembers the node of the last indexed
-// access, so walking the list in order costs one step per entry, and its last node, so appending
-// costs one step. The list does not own the data.
+// The engine's linked list of untyped pointers. Nodes link both ways and the list remembers the node
+// of the last indexed access, so walking the list in order (either way), appending, and removing the
+// last entry or the one just visited each cost one step. The list does not own the data.
 #include <stdexcept>
 
 class LinkedList {
@@ -29,7 +29,11 @@ private:
     struct Node {
         void* data;
         Node* next;
+        Node* prev;
     };
+    // The node at index, reached from the nearest known node, and remembered; throws outside
+    // 0..count-1.
+    Node* Seek(int index);
     Node* cursor_ = nullptr;
     int cursorIndex_ = -1;
     int count_ = 0;

@@ -1,13 +1,17 @@
 #include "core/Stream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -204,8 +208,10 @@ Stream::Stream(const char* name_, int mode_, bool createIfMissing_)
         bool opened = ReadFile(path);
         if (!opened && mode == StreamMode_Data && createIfMissing) {
             // The folder is not created here: when it is missing, the stream stays invalid.
-            WriteNewObjectFile(path);
-            ReadFile(path);
+            if (WriteNewObjectFile(path))
+                ReadFile(path);
+            else
+                NotMade();
         }
         if (!IsTextMode(mode))
             Parse();
@@ -226,13 +232,23 @@ Stream::Stream(const char* name_, int mode_, bool createIfMissing_)
     if (ec) {
         Trace("Unable to create folder %s: %s", folder.c_str(), ec.message().c_str());
         PrintUnableToCreate();
+        NotMade();
         return;
     }
-    if (WriteNewObjectFile(path) && ReadFile(path)) {
+    if (!WriteNewObjectFile(path)) {
+        NotMade();
+    } else if (ReadFile(path)) {
         Parse();
         return;
     }
     PrintUnableToCreate();
+}
+
+void Stream::NotMade()
+{
+    // A file that is there but can't be read keeps its own reason.
+    if (problem == "it does not exist")
+        problem = "it does not exist and could not be made";
 }
 
 std::string Stream::GetPath() const
@@ -257,15 +273,75 @@ std::string Stream::GetPath() const
     return path;
 }
 
+namespace {
+
+// Why a path that stat refused (with error) names no file to read.
+std::string WhyNotThere(const std::string& path, int error)
+{
+    struct stat info {};
+    if (error == ENOENT && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        return "it is a link to nothing";
+    if (error == ENOENT)
+        return "it does not exist";
+    if (error == ELOOP)
+        return "it is a loop of links";
+    return std::strerror(error);
+}
+
+} // namespace
+
+bool ReadRegularFile(const std::string& path, std::string& text, std::string& problem)
+{
+    // Only a regular file is read: a pipe or a device could keep the game waiting for ever.
+    problem.clear();
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        problem = WhyNotThere(path, errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        problem = S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file";
+        return false;
+    }
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        problem = WhyNotThere(path, errno);
+        return false;
+    }
+    // The name may have been given to something else between the look and the open.
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        problem = "it is not a regular file";
+        return false;
+    }
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        if (got > 0) {
+            content.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            problem = std::strerror(errno);
+            ::close(descriptor);
+            return false;
+        }
+    }
+    ::close(descriptor);
+    text = std::move(content);
+    return true;
+}
+
+bool IsNotRegularFile(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 bool Stream::ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open())
-        return false;
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
-    return true;
+    return ReadRegularFile(path, text, problem);
 }
 
 void Stream::Parse()

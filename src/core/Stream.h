@@ -14,6 +14,14 @@
 // else "" (no save directory).
 std::string GetSaveDirectory();
 
+// Reads the whole of a regular file into text. False, with the reason in problem (as Stream::problem
+// gives it), for anything else: a missing file, a folder, a pipe or a device (never waited on).
+bool ReadRegularFile(const std::string& path, std::string& text, std::string& problem);
+
+// True when something other than a regular file is at path (a folder, a pipe, a device), links
+// followed: a reader refuses it rather than wait on it. False for a regular file and for nothing.
+bool IsNotRegularFile(const std::string& path);
+
 // Prefix of the data files (modes 0 to 3).
 inline const std::string AssetDataPath = "assets/data/";
 // Keys of the tileset and tile-map layouts.
@@ -110,7 +118,8 @@ public:
     };
 
     // Builds the path for the mode, reads the whole file and parses it where the mode reads JSON.
-    // Never throws; a missing or unreadable file leaves the stream invalid.
+    // Never throws; a missing or unreadable file leaves the stream invalid. Only a regular file is
+    // read (never a pipe, a device or a folder).
     Stream(const char* name, int mode = StreamMode_Data, bool createIfMissing = false);
 
     // True when the file's text is not empty.
@@ -183,6 +192,10 @@ public:
 
     std::string name;
     std::string text;
+    // Why the file could not be read ("it does not exist", "... and could not be made", "it is a
+    // folder", "it is not a regular file", "it is a link to nothing", "it is a loop of links", or the
+    // system's words), "" when it was read or no path was looked at.
+    std::string problem;
     rapidjson::Document data;
     bool createIfMissing = false;
     int32_t mode = StreamMode_Data;
@@ -196,5 +209,7 @@ private:
     void CheckTilesArray();
     void WriteValue(rapidjson::Value& target, const StreamData& value);
     bool ReadFile(const std::string& path);
+    // Notes in problem that a missing file could not be made.
+    void NotMade();
     void Parse();
 };

@@ -5,6 +5,7 @@
 
 #include <glad/gl.h>
 
+#include "core/Stream.h"
 #include "core/Trace.h"
 #include "graphics/Shader.h"
 
@@ -44,7 +45,8 @@ void LoadFont(Font* font)
         library = nullptr;
     }
     const std::string path = "./assets/fonts/" + font->filename + ".ttf";
-    if (library && FT_New_Face(library, path.c_str(), 0, &face)) {
+    // A pipe or a device in place of the font would keep the game waiting for ever.
+    if (library && (IsNotRegularFile(path) || FT_New_Face(library, path.c_str(), 0, &face))) {
         Trace("ERROR: Failed to load font \"%s\"", path.c_str());
         face = nullptr;
     } else if (!library) {

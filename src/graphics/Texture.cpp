@@ -4,6 +4,7 @@
 
 #include <glad/gl.h>
 
+#include "core/Stream.h"
 #include "core/Trace.h"
 #include "stb_image.h"
 
@@ -28,6 +29,10 @@ void LoadTexture(Texture* texture, std::string path)
     // Image rows come bottom first, as OpenGL counts them.
     stbi_set_flip_vertically_on_load(1);
     int width = 0, height = 0, channels = 0;
+    if (IsNotRegularFile(path)) {
+        Trace("Failed to load texture \"%s\": %s", path.c_str(), "it is not a regular file");
+        return;
+    }
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         Trace("Failed to load texture \"%s\": %s", path.c_str(), "Unable to open file");

@@ -268,9 +268,11 @@ GameObject* NextDebugObject(std::vector<GameObject*>& pool, int& used, const cha
     if (static_cast<std::size_t>(used) >= pool.size()) {
         if (!gGameObjectFactory)
             return nullptr;
-        GameObject* object = gGameObjectFactory->CreateGameObject(archetype, true);
+        // The pool owns its objects: they are kept out of the object manager.
+        GameObject* object = gGameObjectFactory->CreateGameObject(archetype, false);
         if (!object)
             return nullptr;
+        object->Init();
         pool.push_back(object);
     }
     return pool[static_cast<std::size_t>(used)];

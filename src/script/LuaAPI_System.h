@@ -27,7 +27,8 @@ public:
 
     // Runs the file to its end in the environment (the globals when null) on gLuaAPI's state. A load
     // or run error is reported as an assertion at "src/LuaAPI_System Line 200" with the Lua message;
-    // the caller carries on. Returns "".
+    // the caller carries on. An error at a line of a file moonc wrote names the MoonScript source and
+    // its line first, then the Lua file's line ("Door.moon:30 (Door.lua:50): message"). Returns "".
     static std::string RunScriptFile(const std::string& path, const lua::Environment* environment);
     // Runs the code as one chunk in the globals, reported like RunScriptFile. Returns "".
     static std::string RunString(const std::string& code);

@@ -1,11 +1,14 @@
 #include "script/MoonBoot_System.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -73,15 +76,30 @@ void MoonBoot_System::RecompileIfChanged(const fs::directory_entry& entry)
 
 bool MoonBoot_System::IsSource(const fs::directory_entry& entry)
 {
-    if (entry.path().filename().string().find(".moon") == std::string::npos)
-        return false;
+    const std::string path = entry.path().string();
     std::error_code error;
-    const bool folder = fs::is_directory(entry.path(), error);
+    const fs::file_status status = fs::status(entry.path(), error);
     if (error && error != std::errc::no_such_file_or_directory) {
-        ReportOnce("status " + entry.path().string(), "status", entry.path().string(), error);
+        ReportOnce("status " + path, "status", path, error);
         return false;
     }
-    return !folder && !error;
+    if (fs::is_directory(status)) {
+        // The folder is read without recursion: what a sub-folder holds is never compiled.
+        if (reported_.insert("folder " + path).second)
+            Trace("MoonBoot: skipped the sub-folder %s: only the files directly in %s are compiled", path.c_str(),
+                  kSourceFolder);
+        return false;
+    }
+    if (entry.path().filename().string().find(".moon") == std::string::npos)
+        return false;
+    if (!fs::is_regular_file(status)) {
+        // A pipe or a device would hold the compiler (and the game) until someone writes to it.
+        if (reported_.insert("kind " + path).second)
+            Trace("MoonBoot: skipped %s: not a regular file", path.c_str());
+        return false;
+    }
+    Forget("kind " + path);
+    return true;
 }
 
 std::string MoonBoot_System::LuaPathFor(const std::string& source)
@@ -97,6 +115,9 @@ std::string MoonBoot_System::LuaPathFor(const std::string& source)
 
 void MoonBoot_System::CompileMoonScript(const std::string& source)
 {
+    if (MoonBootStopHook && MoonBootStopHook())
+        return; // the program is stopping: the next start compiles it
+
     // The compiler writes straight into the save directory's script folder: the data folder is never
     // written, so a read-only install of the game compiles the same.
     const fs::path folder = ScriptFolder(source);
@@ -125,26 +146,27 @@ void MoonBoot_System::CompileMoonScript(const std::string& source)
         posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
         posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
     }
+    // In a process group of its own, so that a compile that is stopped ends with all it started.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
     int status = -1;
     std::string messages;
-    const int spawned = posix_spawn(&pid, compiler.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, compiler.c_str(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (piped)
         close(pipeEnds[1]);
-    if (spawned != 0) {
+    if (spawned != 0)
         Trace("MoonBoot: could not start %s: %s", compiler.c_str(), std::strerror(spawned));
-    } else {
-        if (piped)
-            messages = ReadAll(pipeEnds[0]);
-        int waited = 0;
-        while (waitpid(pid, &waited, 0) < 0 && errno == EINTR) {
-        }
-        if (WIFEXITED(waited))
-            status = WEXITSTATUS(waited);
-    }
+    else
+        status = WaitForCompiler(pid, piped ? pipeEnds[0] : -1, source, messages);
     if (piped)
         close(pipeEnds[0]);
+    if (status == -2)
+        return; // stopped with the program: the map already holds the time, the next start compiles it
 
     // A failed compile leaves the script installed before it in place.
     if (status == kCannotWrite)
@@ -156,20 +178,51 @@ void MoonBoot_System::CompileMoonScript(const std::string& source)
     TraceMessages(messages);
 }
 
-std::string MoonBoot_System::ReadAll(int descriptor)
+bool (*MoonBootStopHook)() = nullptr;
+
+int MoonBoot_System::WaitForCompiler(pid_t pid, int descriptor, const std::string& source, std::string& messages)
 {
-    std::string text;
-    char buffer[4096];
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(compileTimeLimit));
+    bool open = descriptor >= 0;
+    int waited = 0;
     while (true) {
-        const ssize_t got = read(descriptor, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
+        const bool stopping = MoonBootStopHook && MoonBootStopHook();
+        if (stopping || Clock::now() >= deadline) {
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &waited, 0) < 0 && errno == EINTR) {
+            }
+            if (stopping) {
+                Trace("MoonBoot: the compile of %s was stopped", source.c_str());
+                return -2;
+            }
+            Trace("MoonBoot: the compile of %s took longer than %g s and was stopped", source.c_str(),
+                  compileTimeLimit);
+            return -1;
+        }
+        if (open) {
+            // The messages are read as they come (a full pipe would hold the compiler), a tenth of a
+            // second at most between looks at the clock and the stop.
+            pollfd look{descriptor, POLLIN, 0};
+            if (poll(&look, 1, 100) > 0) {
+                char buffer[4096];
+                const ssize_t got = read(descriptor, buffer, sizeof buffer);
+                if (got > 0 && messages.size() < kMaxMessageBytes)
+                    messages.append(buffer, static_cast<size_t>(got)); // the rest is read and dropped
+                else if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
+                    open = false;
+            }
             continue;
-        if (got <= 0)
-            break;
-        if (text.size() < kMaxMessageBytes)
-            text.append(buffer, static_cast<size_t>(got)); // the rest is read and dropped
+        }
+        const pid_t done = waitpid(pid, &waited, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(waited) ? WEXITSTATUS(waited) : -1;
+        if (done < 0 && errno != EINTR)
+            return -1;
+        usleep(10000);
     }
-    return text;
 }
 
 void MoonBoot_System::TraceMessages(const std::string& messages)

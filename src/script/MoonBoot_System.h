@@ -4,6 +4,8 @@
 // its last-write time changed. The compiler writes each Lua file straight into the save directory's
 // "scripts/lua/" folder, which BehaviorScript falls back on for scripts that are not among the assets;
 // nothing is ever written into the data folder.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -12,12 +14,19 @@
 
 #include "core/ISystem.h"
 
+// Asked while a compile runs: true when the program is stopping (a signal), which ends the compile.
+// Set by the application; null means never.
+extern bool (*MoonBootStopHook)();
+
 class MoonBoot_System : public ISystem {
 public:
     static constexpr const char* kSourceFolder = "./assets/data/scripts/MoonScript/";
     static constexpr const char* kCompiler = "assets/data/scripts/Moon_Compiler/moonc";
     // The compiler's exit status when it could not write its output.
     static constexpr int kCannotWrite = 3;
+    // A compile still running after this many seconds is stopped (a compiler that hangs never holds
+    // the game).
+    double compileTimeLimit = 10.0;
 
     std::string GetName() override { return "MoonBoot"; }
     // Traces "MoonBoot Booting", then compiles every source.
@@ -39,7 +48,9 @@ public:
     // stays.
     void CompileMoonScript(const std::string& source);
 
-    // A source is an entry that is not a folder and whose file name contains ".moon" anywhere.
+    // A source is a regular file (or a link to one) whose file name contains ".moon" anywhere. A
+    // sub-folder (its files are not compiled) and any other kind of entry holding ".moon" (a pipe, a
+    // device, a dangling link) are skipped, each with one trace line.
     bool IsSource(const std::filesystem::directory_entry& entry);
     // The file name with its first ".moon" removed and ".lua" appended: Door.moon gives Door.lua.
     static std::string LuaPathFor(const std::string& source);
@@ -48,8 +59,10 @@ private:
     // At most this much of the compiler's messages reaches the trace.
     static constexpr size_t kMaxMessageBytes = 2000;
     static constexpr int kMaxMessageLines = 10;
-    // Reads a descriptor to its end; keeps the first kMaxMessageBytes.
-    static std::string ReadAll(int descriptor);
+    // Reads the compiler's messages until it ends, the time limit passes or the program stops; the
+    // compiler (and what it started) is killed in the last two cases. Keeps the first kMaxMessageBytes.
+    // Returns the exit status, -1 when it did not exit normally, -2 when it was stopped.
+    int WaitForCompiler(pid_t pid, int descriptor, const std::string& source, std::string& messages);
     // Traces each non-empty line of the compiler's messages.
     static void TraceMessages(const std::string& messages);
     // Lists the folder; an error is traced once (until a listing works again) and gives what was read.

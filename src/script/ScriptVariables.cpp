@@ -20,8 +20,35 @@ bool IsPlainName(const std::string& name)
            name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-// Opens the variables file and hands it to use; false (reported for objectName) when the file does
-// not hold a JSON object, false without a file.
+// The cause last reported for each variables file that can't be used: a file that stays broken the
+// same way is reported once, and again only after it was usable in between.
+std::map<std::string, std::string>& Broken()
+{
+    static std::map<std::string, std::string> broken;
+    return broken;
+}
+
+// Reports a variables file that can't be used, under the object's name (the static file under its
+// own), with the file and the cause, when the condition begins.
+void ReportBroken(const Stream& stream, const std::string& file, const std::string& objectName)
+{
+    std::string cause = stream.problem;
+    if (stream.GetPath().empty())
+        cause = "there is no save folder";
+    else if (cause.empty())
+        cause = stream.IsValid() ? "it does not hold a JSON object" : "it is empty";
+    auto [entry, added] = Broken().emplace(file, cause);
+    if (!added && entry->second == cause)
+        return;
+    entry->second = cause;
+    const bool shared = file == ScriptVariables::STATIC_FILE;
+    const std::string path = stream.GetPath().empty() ? file + ".json" : stream.GetPath();
+    Trace("[Lua] Error: Stream Data '%s ' is invalid (%s: %s)", shared ? "StaticVars" : objectName.c_str(),
+          path.c_str(), cause.c_str());
+}
+
+// Opens the variables file and hands it to use; false (reported) when the file does not hold a JSON
+// object, false without a file.
 template <typename Use>
 bool WithVariables(const std::string& file, const std::string& objectName, Use use)
 {
@@ -29,9 +56,10 @@ bool WithVariables(const std::string& file, const std::string& objectName, Use u
         return false;
     Stream stream(file.c_str(), StreamMode_SaveDir, true);
     if (!stream.IsValid() || !stream.data.IsObject()) {
-        Trace("[Lua] Error: Stream Data '%s ' is invalid", objectName.c_str());
+        ReportBroken(stream, file, objectName);
         return false;
     }
+    Broken().erase(file);
     return use(stream);
 }
 
@@ -191,8 +219,12 @@ void ScriptVariables::Reset(const std::string& objectName, const std::string& sc
     if (file.empty())
         return;
     Cache().erase(file);
+    // A file that is not there, or holds no variables already, is left as it is: a scene of many
+    // scripted objects would otherwise make (and sync) one empty file per object at every load.
+    if (StampOf(file) == Stamp{})
+        return;
     Stream stream(file.c_str(), StreamMode_SaveDir, true);
-    if (!stream.IsValid() || !stream.data.IsObject())
+    if (!stream.IsValid() || !stream.data.IsObject() || stream.data.ObjectEmpty())
         return;
     stream.data.SetObject();
     stream.Save();

@@ -18,8 +18,9 @@ public:
     static std::string ObjectFile(const std::string& objectName);
     // The same for the object in a scene given by name.
     static std::string ObjectFile(const std::string& objectName, const std::string& scene);
-    // Reads one variable. False (traced "[Lua] Error: Stream Data '<objectName> ' is invalid") when
-    // the file is empty, unreadable or not a JSON object; a missing member reads as int 0.
+    // Reads one variable. False when the file is empty, unreadable or not a JSON object, traced
+    // "[Lua] Error: Stream Data '<objectName> ' is invalid (<path>: <cause>)" (the static file's
+    // under the name "StaticVars") when that begins; a missing member reads as int 0.
     static bool Read(const std::string& file, const std::string& name, const std::string& objectName,
                      Stream::StreamData& value);
     // Writes one variable (int, float, bool or string) into the file, whole. False (traced as Read)
@@ -27,8 +28,8 @@ public:
     static bool Write(const std::string& file, const std::string& name, const std::string& objectName,
                       const Stream::StreamData& value);
     // Empties the object's file of its variables in the current scene (or in the scene named), when it
-    // holds a JSON object (any other text stays), and drops what was cached of it, so a later read
-    // gets what the file holds.
+    // holds a JSON object with members (any other text stays, and a missing file is not made), and
+    // drops what was cached of it, so a later read gets what the file holds.
     static void Reset(const std::string& objectName);
     static void Reset(const std::string& objectName, const std::string& scene);
 

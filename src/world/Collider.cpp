@@ -655,6 +655,141 @@ void Collider::ResolveCollision(Collider* a, Collider* b)
         TouchContact(b, bBehavior, bAudio, a);
 }
 
+namespace
+{
+// An upright box holding everything a collider's overlap tests can reach from where it stands.
+struct Reach {
+    float left, bottom, right, top;
+    std::size_t index;
+};
+
+bool IsFinite(const Reach& r)
+{
+    return std::isfinite(r.left) && std::isfinite(r.bottom) && std::isfinite(r.right) && std::isfinite(r.top);
+}
+}  // namespace
+
+void Collider::CandidatePairs(const std::vector<Collider*>& colliders,
+                              std::vector<std::pair<std::size_t, std::size_t>>& pairs)
+{
+    pairs.clear();
+    const std::size_t count = colliders.size();
+    const auto add = [&pairs](std::size_t i, std::size_t j) {
+        if (i != j)
+            pairs.emplace_back(std::min(i, j), std::max(i, j));
+    };
+
+    // A square meets a circle within its size scaled once more by the circle object's scale, so the
+    // reach of every square grows by the largest scale a circle has (never shrinks).
+    float circleScale = 1.0f;
+    for (const Collider* c : colliders) {
+        if (c && c->GetShape() == ColliderShape::Circle && c->circle) {
+            const ColliderPlacement at = c->GetPlacement();
+            circleScale = std::max({circleScale, std::fabs(at.scaleX), std::fabs(at.scaleY)});
+        }
+    }
+
+    std::vector<Reach> bounded;
+    std::vector<std::size_t> everywhere;  // no finite reach: a candidate with every other collider
+    std::vector<std::size_t> lines;       // a line meets a circle listed after it wherever it is
+    for (std::size_t i = 0; i < count; ++i) {
+        const Collider* c = colliders[i];
+        if (!c)
+            continue;
+        const ColliderPlacement at = c->GetPlacement();
+        Reach r{0.0f, 0.0f, 0.0f, 0.0f, i};
+        if (c->GetShape() == ColliderShape::Circle && c->circle) {
+            const float radius = std::fabs(c->circle->radius);
+            r = {at.x - radius, at.y - radius, at.x + radius, at.y + radius, i};
+        } else if (c->GetShape() == ColliderShape::Square && c->square) {
+            // Turned or not, with its offset or without (the tests differ), the square stays within
+            // the circle round its corners about either centre.
+            float w = 0.0f, h = 0.0f;
+            WorldSize(*c->square, at, w, h);
+            const float half = std::hypot(w, h) * 0.5f * circleScale;
+            const float ox = c->square->offsetX, oy = c->square->offsetY;
+            r = {at.x + std::min(0.0f, ox) - half, at.y + std::min(0.0f, oy) - half,
+                 at.x + std::max(0.0f, ox) + half, at.y + std::max(0.0f, oy) + half, i};
+        } else if (c->GetShape() == ColliderShape::Line && c->line) {
+            lines.push_back(i);
+            const int segments = c->line->SegmentCount();
+            if (segments == 0)
+                continue;
+            const LineSegment& first = c->line->segments[0];
+            r = {std::min(first.x1, first.x2), std::min(first.y1, first.y2), std::max(first.x1, first.x2),
+                 std::max(first.y1, first.y2), i};
+            for (int k = 1; k < segments; ++k) {
+                const LineSegment& s = c->line->segments[k];
+                r.left = std::min({r.left, s.x1, s.x2});
+                r.right = std::max({r.right, s.x1, s.x2});
+                r.bottom = std::min({r.bottom, s.y1, s.y2});
+                r.top = std::max({r.top, s.y1, s.y2});
+            }
+        } else {
+            continue;  // no shape: it overlaps nothing
+        }
+        if (IsFinite(r))
+            bounded.push_back(r);
+        else
+            everywhere.push_back(i);
+    }
+
+    // Sweep along the axis the boxes spread over most; boxes that touch count as meeting.
+    float lowX = 0.0f, highX = 0.0f, lowY = 0.0f, highY = 0.0f;
+    for (std::size_t k = 0; k < bounded.size(); ++k) {
+        const Reach& r = bounded[k];
+        lowX = k ? std::min(lowX, r.left) : r.left;
+        highX = k ? std::max(highX, r.right) : r.right;
+        lowY = k ? std::min(lowY, r.bottom) : r.bottom;
+        highY = k ? std::max(highY, r.top) : r.top;
+    }
+    const bool alongY = highY - lowY > highX - lowX;
+    const auto low = [alongY](const Reach& r) { return alongY ? r.bottom : r.left; };
+    const auto high = [alongY](const Reach& r) { return alongY ? r.top : r.right; };
+    std::sort(bounded.begin(), bounded.end(), [&](const Reach& a, const Reach& b) { return low(a) < low(b); });
+    for (std::size_t a = 0; a < bounded.size(); ++a) {
+        const Reach& ra = bounded[a];
+        for (std::size_t b = a + 1; b < bounded.size() && low(bounded[b]) <= high(ra); ++b) {
+            const Reach& rb = bounded[b];
+            const bool across = alongY ? rb.left <= ra.right && ra.left <= rb.right
+                                       : rb.bottom <= ra.top && ra.bottom <= rb.top;
+            if (across)
+                add(ra.index, rb.index);
+        }
+    }
+    for (std::size_t i : everywhere)
+        for (std::size_t j = 0; j < count; ++j)
+            if (colliders[j])
+                add(i, j);
+    for (std::size_t i : lines)
+        for (std::size_t j = i + 1; j < count; ++j)
+            if (colliders[j] && colliders[j]->GetShape() == ColliderShape::Circle && colliders[j]->circle)
+                add(i, j);
+
+    // A contact ends on a pair that no longer overlaps, so every pair in contact is visited.
+    const bool touching = std::any_of(colliders.begin(), colliders.end(),
+                                      [](const Collider* c) { return c && !c->contacts.empty(); });
+    if (touching) {
+        std::unordered_map<std::uint32_t, std::size_t> byId;
+        byId.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            if (colliders[i])
+                byId.emplace(colliders[i]->id, i);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!colliders[i])
+                continue;
+            for (std::uint32_t id : colliders[i]->contacts) {
+                auto found = byId.find(id);
+                if (found != byId.end())
+                    add(i, found->second);
+            }
+        }
+    }
+
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+}
+
 void Collider::PushApart(Collider* mover, Collider* other)
 {
     if (!mover || !other || !mover->IsDynamic || mover->IsTrigger)

@@ -4,6 +4,7 @@
 // this one is touching, the narrow-phase overlap test and the pairwise collision step.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Component.h"
@@ -147,6 +148,11 @@ public:
     // One pair of the collision pass (a is the earlier object's collider): contacts, enter / stay / exit
     // calls on the behaviours, collision audio triggers, the player's particle pattern, blocking.
     static void ResolveCollision(Collider* a, Collider* b);
+    // The pairs (i < j, in ascending order) of colliders that ResolveCollision may act on: those whose
+    // shapes may overlap where they stand now, and those in contact. Every other pair neither overlaps
+    // nor has a contact to end, so the collision pass may skip it. Null entries take no part.
+    static void CandidatePairs(const std::vector<Collider*>& colliders,
+                               std::vector<std::pair<std::size_t, std::size_t>>& pairs);
     // Sets the mover's blocked-side bits against the other collider and records each block.
     static void PushApart(Collider* mover, Collider* other);
 

@@ -122,11 +122,11 @@ TEST_F(WaveOutput, PingHumAndDistanceReachTheRecording)
     Send("Event_Destroy", "Player_Ping");
     const auto ping = Render(1.5);
 
-    auto hum = [&](float x) {
+    auto hum = [&](float x, float y) {
         Send("Event_Play", "Obstacle_LaserHum");
         AudioClip at;
         at.eventName = "Obstacle_LaserHum";
-        at.position = {x, 0.0f, 0.0f, 0.0f};
+        at.position = {x, y, 0.0f, 0.0f};
         core.engine->SendMessage(std::string("Event_Position_Vector"), at, nullptr);
         Render(0.3);   // settle
         const auto playing = Render(0.6);
@@ -134,8 +134,9 @@ TEST_F(WaveOutput, PingHumAndDistanceReachTheRecording)
         Render(0.3);
         return std::make_pair(playing, Render(0.5));
     };
-    const auto [near, afterNear] = hum(1.0f);
-    const auto [far, afterFar] = hum(40.0f);
+    const auto [near, afterNear] = hum(1.0f, 0.0f);
+    const auto [far, afterFar] = hum(40.0f, 0.0f);
+    const auto [above, afterAbove] = hum(1.0f, 40.0f);
     Send("Event_Destroy", "Obstacle_LaserHum");
     // Paused buses hold a new sound until they go on; a muted bus is silent.
     Send("Force_Pause", "");
@@ -158,6 +159,7 @@ TEST_F(WaveOutput, PingHumAndDistanceReachTheRecording)
     EXPECT_GT(nearHum.rms, 1000.0);
     EXPECT_LT(farHum.rms, 0.5 * nearHum.rms) << "40 units away is quieter than 1 unit";
     EXPECT_GT(farHum.rms, 10.0) << "but still heard";
+    EXPECT_LT(Measure(samples, above).rms, 0.5 * nearHum.rms) << "40 units up is as far";
     EXPECT_LT(Measure(samples, afterNear).rms, 1.0) << "a stopped hum is silent";
     EXPECT_LT(Measure(samples, afterFar).rms, 1.0);
     EXPECT_LT(Measure(samples, held).rms, 1.0);

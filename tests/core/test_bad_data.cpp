@@ -181,6 +181,7 @@ TEST_F(BadDataTest, VariantsCoverCutsRemovalsAndReplacements)
         return false;
     };
     EXPECT_TRUE(has("missing file"));
+    EXPECT_TRUE(has("a named pipe"));
     EXPECT_TRUE(has("cut at 1"));
     EXPECT_TRUE(has("/A removed"));
     EXPECT_TRUE(has("/B/C = a string"));
@@ -223,8 +224,6 @@ TEST_F(BadDataTest, ArchetypesBuildFromBrokenFiles)
     MakeWorld();
     int runs = 0;
     for (const std::string& file : files) {
-        // The debug shapes are never registered with the manager: the test deletes them.
-        const bool unregistered = file == "DebugLine" || file == "DebugRectangle";
         runs += Sweep(file, [&] {
             factory->ClearArchetypes();
             GameObject* object = factory->CreateGameObject(file, true);
@@ -239,9 +238,6 @@ TEST_F(BadDataTest, ArchetypesBuildFromBrokenFiles)
                 Deliver();
             }
             manager->ClearGameObjects();
-            Deliver();
-            if (unregistered)
-                delete object;
             Deliver();
         });
     }
@@ -663,14 +659,11 @@ TEST_F(BadDataTest, SoundSettingsAndBanksFromBrokenFiles)
             bank["events"].PopBack();
         const std::string original = ToJson(bank);
         for (const Variant& variant : MakeVariants(original)) {
-            if (variant.present)
-                WriteText(path, variant.text);
-            else
-                fs::remove(path, ec);
+            Put(path, variant);
             drive();
             ++runs;
         }
-        WriteText(path, shipped);
+        Put(path, {"shipped", shipped});
     }
     EXPECT_GT(runs, 100);
 }
@@ -762,19 +755,16 @@ TEST_F(BadDataTest, StaticScriptVariablesFromBrokenFiles)
     // else is left byte for byte.
     const fs::path path = fs::path(GetSaveDirectory()) / "scripts/variables/StaticVars.json";
     for (const Variant& variant : MakeVariants("{\"Lives\": 2, \"Names\": [\"a\"], \"On\": {\"x\": true}}")) {
-        std::error_code ec;
-        fs::remove(path, ec);
-        if (variant.present) {
-            fs::create_directories(path.parent_path());
-            WriteText(path, variant.text);
-        }
+        fs::create_directories(path.parent_path());
+        Put(path, variant);
         const bool wasObject = Stream("scripts/variables/StaticVars", StreamMode_SaveDir, false).data.IsObject();
         {
             LuaAPI_System lua;
             lua.Init();
         }
         const bool cleared = !variant.present || wasObject;
-        EXPECT_EQ(ReadText(path), cleared ? "{}" : variant.text) << variant.label;
+        EXPECT_EQ(variant.pipe ? (fs::is_fifo(path) ? "a pipe" : "no pipe") : ReadText(path),
+                  variant.pipe ? "a pipe" : cleared ? "{}" : variant.text) << variant.label;
     }
 }
 
@@ -871,12 +861,8 @@ TEST_F(BadDataTest, ScriptedObjectsAndObjectVariablesFromBrokenFiles)
     // An object's variables file: a JSON object takes the new value, anything else is left as it was.
     const fs::path path = fs::path(GetSaveDirectory()) / "scripts/variables/TitleStar_.json";
     for (const Variant& variant : MakeVariants("{\"X\": 2, \"Names\": [\"a\"], \"S\": \"text\"}")) {
-        std::error_code ec;
-        fs::remove(path, ec);
-        if (variant.present) {
-            fs::create_directories(path.parent_path());
-            WriteText(path, variant.text);
-        }
+        fs::create_directories(path.parent_path());
+        Put(path, variant);
         const bool wasObject = Stream("scripts/variables/TitleStar_", StreamMode_SaveDir, false).data.IsObject();
         auto* object = new GameObject();
         object->SetName("TitleStar");
@@ -886,7 +872,9 @@ TEST_F(BadDataTest, ScriptedObjectsAndObjectVariablesFromBrokenFiles)
                                  "local x = o:GetVarInt('X') + o:GetVarFloat('S') + o:GetVarInt('Names')\n"
                                  "o:SetVarInt('X', x + 5) o:SetVarString('S', o:GetVarString('X'))");
         manager->ClearGameObjects();
-        if (variant.present && !wasObject)
+        if (variant.pipe)
+            EXPECT_TRUE(fs::is_fifo(path)) << variant.label;
+        else if (variant.present && !wasObject)
             EXPECT_EQ(ReadText(path), variant.text) << variant.label;
         else
             EXPECT_TRUE(Stream("scripts/variables/TitleStar_", StreamMode_SaveDir, false).data.IsObject())

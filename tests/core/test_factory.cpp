@@ -214,8 +214,10 @@ TEST_F(Factory, ArchetypeOfTheWrongTypeReadsAsMissing)
     EXPECT_EQ(object->GetTransform(), nullptr);
 }
 
-TEST_F(Factory, DebugShapesAreInitialisedButNotRegistered)
+TEST_F(Factory, DebugShapesAreRegisteredLikeAnyOtherObject)
 {
+    // A scene may list the debug shapes' files: the manager then owns them, so none is leaked. (The
+    // window's own pool builds them without registering.)
     CacheProbe("DebugLine");
     CacheProbe("DebugRectangle");
     CacheProbe("Probe");
@@ -227,12 +229,10 @@ TEST_F(Factory, DebugShapesAreInitialisedButNotRegistered)
     EXPECT_EQ(ProbeOf(rect)->inits, 1);
     EXPECT_EQ(ProbeOf(probe)->inits, 1);
     EXPECT_EQ(ProbeOf(quiet)->inits, 0);
-    EXPECT_FALSE(manager->IsListed(line));
-    EXPECT_FALSE(manager->IsListed(rect));
+    EXPECT_TRUE(manager->IsListed(line));
+    EXPECT_TRUE(manager->IsListed(rect));
     EXPECT_TRUE(manager->IsListed(probe));
     EXPECT_FALSE(manager->IsListed(quiet));
-    delete line;
-    delete rect;
     delete quiet;
 }
 

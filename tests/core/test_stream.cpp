@@ -299,6 +299,9 @@ TEST_F(StreamFileTest, SaveSyncsTheFileThenRenamesThenSyncsItsFolder)
         const fs::path real = created ? Save("vars/new.json") : Data("deep/vars.json");
         const fs::path named = linked ? Data("run/vars.json") : real;
         WriteFile(real, R"({"a": 1})");
+        // A user's own permissions, which the replacement keeps.
+        const fs::perms mode = linked ? fs::perms(0600) : fs::perms(0640);
+        fs::permissions(real, mode);
         if (created)
             fs::remove(real);
         if (linked) {
@@ -322,6 +325,7 @@ TEST_F(StreamFileTest, SaveSyncsTheFileThenRenamesThenSyncsItsFolder)
         EXPECT_EQ(std::distance(fs::directory_iterator(real.parent_path()), fs::directory_iterator()), 1);
         EXPECT_EQ(ReadFile(named), result);
         EXPECT_EQ(fs::is_symlink(named), linked);
+        EXPECT_TRUE(created || fs::status(real).permissions() == mode);
         fs::remove_all(Data("deep"));
     }
 }
@@ -329,21 +333,26 @@ TEST_F(StreamFileTest, SaveSyncsTheFileThenRenamesThenSyncsItsFolder)
 TEST_F(StreamFileTest, FailedSaveKeepsTheOldFileAndTraces)
 {
     // A full disk (a 4 KiB file-size limit), a folder that is gone (replaced by a regular file), the
-    // temporary file's sync failing, and the folder's sync failing after the rename.
-    enum Fault { FullDisk, FolderGone, FileSyncFails, FolderSyncFails };
+    // temporary file's sync failing, the folder's sync failing after the rename, and a file its owner
+    // made read-only (the mode is what counts, for root too), reached directly or through a link.
+    enum Fault { FullDisk, FolderGone, FileSyncFails, FolderSyncFails, ReadOnly, ReadOnlyLinked };
     struct Case {
         const char* label;
         Fault fault;
     };
     for (const Case& c : {Case{"full disk", FullDisk}, Case{"folder gone", FolderGone},
-                          Case{"file sync fails", FileSyncFails}, Case{"folder sync fails", FolderSyncFails}}) {
+                          Case{"file sync fails", FileSyncFails}, Case{"folder sync fails", FolderSyncFails},
+                          Case{"read-only", ReadOnly}, Case{"read-only behind a link", ReadOnlyLinked}}) {
         SCOPED_TRACE(c.label);
         const fs::path file = Data("deep/vars.json");
         std::string old = "{\n    \"keep\": \"";
         old.append(8000, 'k');
         old += "\"\n}";
         WriteFile(file, old);
-        Stream stream("deep/vars", StreamMode_Data, false);
+        const bool readOnly = c.fault == ReadOnly || c.fault == ReadOnlyLinked;
+        if (c.fault == ReadOnlyLinked)
+            fs::create_symlink("deep/vars.json", Data("linked.json"));
+        Stream stream(c.fault == ReadOnlyLinked ? "linked" : "deep/vars", StreamMode_Data, false);
         ASSERT_TRUE(stream.IsValid());
         std::string bigger(9000, 'n');
         stream.data["keep"].SetString(bigger.c_str(), static_cast<rapidjson::SizeType>(bigger.size()),
@@ -360,11 +369,18 @@ TEST_F(StreamFileTest, FailedSaveKeepsTheOldFileAndTraces)
         } else if (c.fault == FolderGone) {
             fs::rename(Data("deep"), moved);
             WriteFile(Data("deep"), "x");
+        } else if (readOnly) {
+            fs::permissions(file, fs::perms(0444));
         } else {
             SyncLog::Start(file, c.fault == FileSyncFails ? 1 : 2);
         }
         bool saved_ok = true;
-        const std::string out = CaptureConsole([&] { saved_ok = stream.Save(); });
+        // Saved twice while read-only: the second failure is the same condition and adds no line.
+        const std::string out = CaptureConsole([&] { saved_ok = stream.Save() || (readOnly && stream.Save()); });
+        if (readOnly) {
+            EXPECT_EQ(fs::status(file).permissions(), fs::perms(0444));
+            fs::permissions(file, fs::perms(0644));
+        }
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, SIG_DFL);
         AtomicFile::SetSyncFunction(nullptr);
@@ -386,6 +402,7 @@ TEST_F(StreamFileTest, FailedSaveKeepsTheOldFileAndTraces)
         }
         fs::remove_all(Data("deep"));
         fs::remove_all(moved);
+        fs::remove(Data("linked.json"));
     }
 }
 

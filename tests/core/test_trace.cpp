@@ -37,6 +37,8 @@ TEST(SaveDirectory, ResolvesFromEnvironment)
     setenv("APPDATA", "", 1);
     EXPECT_EQ(GetSaveDirectory(), "/tmp/xdg/Quorvex/PemmetsDustrun");
     unsetenv("APPDATA");
+    setenv("XDG_DATA_HOME", "", 1);  // set but empty: as if unset
+    EXPECT_EQ(GetSaveDirectory(), "/tmp/home/.local/share/Quorvex/PemmetsDustrun");
     unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(GetSaveDirectory(), "/tmp/home/.local/share/Quorvex/PemmetsDustrun");
     unsetenv("HOME");

@@ -152,6 +152,13 @@ def main():
     s = json.loads(text("scenes/LivingRoomScene.json"))
     s.update({"Scene Type": 5, "Level": "1", "Scene Name": ["Win"], "RoomSystem": 8})
     write("fuzz_scene", "wrong_key_types", json.dumps(s, indent=1))
+    # The debug shapes' object files placed as scene objects (each once leaked at every load).
+    s = json.loads(text("scenes/TitleMenuScene.json"))
+    s["Scene GameObjects"] += ["DebugRectangle", "DebugLine"]
+    s["Scene Positions"] += [[1.0, 1.0], [2.0, 2.0]]
+    s["Scene Scales"] += [[1.0, 1.0], [1.0, 1.0]]
+    s["Scene Rotation"] += [0, 0]
+    write("fuzz_scene", "debug_shapes", json.dumps(s, indent=1))
 
     # Textures: a sheet and a still image, each with its own image file (binary after the separator).
     textures = ROOT / "assets" / "textures"

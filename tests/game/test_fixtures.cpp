@@ -285,6 +285,7 @@ TEST_F(Fixtures, LedgesAndWallsBlockOnlyTheirSides)
     for (const Case& c : {Case{"Ledge", 0.0f, true, false, false, false, BLOCKED_RIGHT},
                           Case{"Ledge", 0.0f, false, true, true, false, BLOCKED_BELOW | BLOCKED_ABOVE},
                           Case{"Ledge", 0.2f, false, false, false, true, BLOCKED_LEFT},
+                          Case{"Ledge", 0.745f, true, true, true, true, 0},  // grazed by 0.005: no block
                           Case{"FixtureWall", 0.6f, false, false, false, false, BLOCKED_RIGHT},
                           Case{"FixtureWall", -0.6f, false, false, false, false, BLOCKED_LEFT}}) {
         Behavior* behavior = nullptr;

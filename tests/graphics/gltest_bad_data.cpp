@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "GlFrame.h"
 #include "core/Engine.h"
 #include "core/GameObject.h"
 #include "core/GameObjectFactory.h"
@@ -63,11 +64,7 @@ protected:
         if (ec)
             return;
         fs::current_path(root_);
-        window_ = new Window();
-        if (!window_->IsReady()) {
-            delete window_;
-            window_ = nullptr;
-        }
+        window_ = testsupport::OpenWindow();
     }
 
     static void TearDownTestSuite()

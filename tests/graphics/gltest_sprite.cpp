@@ -61,8 +61,8 @@ protected:
         if (!folder.empty())
             fs::current_path(folder);
         TraceReset();
-        CaptureConsole([&] { window = new Window(); });
-        ASSERT_TRUE(window->IsReady());
+        CaptureConsole([&] { window = OpenWindow(); });
+        ASSERT_TRUE(window && window->IsReady());
         WindowDrawFogHook = CaptureFrame;
         CameraList[0].zoom = 45.0f;
         ForgetFrame();

@@ -689,4 +689,35 @@ TEST(WindowWithoutDisplay, ReportsAndStaysSafe)
     EXPECT_EQ(CurrentWindow, nullptr);
 }
 
+// The X server refuses the first start (a display that does not answer, as under load), then lets in.
+std::string realDisplay;
+int displayStarts = 0;
+bool RefusedOnce()
+{
+    setenv("DISPLAY", displayStarts++ == 0 ? ":9876" : realDisplay.c_str(), 1);
+    return glfwInit() == GLFW_TRUE;
+}
+
+TEST(WindowWithoutDisplay, AFirstWindowThatFailsIsRetriedWithTheTraceLogOpen)
+{
+    if (!HaveDisplay())
+        GTEST_SKIP() << "no X display";
+    TestSaveDir save;
+    TraceReset();
+    TraceInit();
+    realDisplay = std::getenv("DISPLAY");
+    const DisplayStart previous = SetDisplayStart(RefusedOnce);
+    std::unique_ptr<Window> window(OpenWindow());
+    SetDisplayStart(previous);
+    setenv("DISPLAY", realDisplay.c_str(), 1);
+    ASSERT_TRUE(window && window->IsReady());
+    EXPECT_EQ(displayStarts, 2);
+    Trace("still logging");
+    const std::string log = ReadFile(save.LogPath());
+    EXPECT_NE(log.find("still logging"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Assertion"), std::string::npos) << log;
+    window.reset();
+    TraceReset();
+}
+
 } // namespace

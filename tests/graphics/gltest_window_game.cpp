@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,6 +217,26 @@ TEST_F(GameRunTest, TermSignalStopsInOrderWithStatusZero)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     game.Signal(SIGTERM);
     EXPECT_EQ(game.Wait(20.0), 0) << game.Output();
+}
+
+// A behaviour's MoonScript that fails is traced at its .moon line; a pipe among the sources holds
+// neither the start nor the stop.
+TEST_F(GameRunTest, AMoonScriptErrorNamesItsMoonLineAndAPipeHoldsNothing)
+{
+    if (!HaveDisplay())
+        GTEST_SKIP() << "no X display";
+    const fs::path data = ShippedGameFolder() / "assets/data";
+    WriteFile(data / "scenes/InitialScene.json", R"({"Initial Scene": "TitleMenuScene"})");
+    WriteFile(data / "scripts/MoonScript/TitleGlow.moon", "-- fails at line 4\nx = 1\n\nnothing.field = x\n");
+    ASSERT_EQ(mkfifo((data / "scripts/MoonScript/Pipe.moon").c_str(), 0644), 0);
+    GameProcess game(GAME, ShippedGameFolder(), folder, true);
+    EXPECT_TRUE(game.WaitForOutput("attempt to index", 30.0)) << game.Output();
+    game.Signal(SIGTERM);
+    EXPECT_EQ(game.Wait(20.0), 0) << game.Output();
+    const std::string log = game.TraceLog();
+    EXPECT_TRUE(InOrder(log, {"MoonBoot: skipped ./assets/data/scripts/MoonScript/Pipe.moon: not a regular file",
+                              "./assets/data/scripts/MoonScript/TitleGlow.moon:4 (", "TitleGlow.lua:2): attempt to index "
+                              "a nil value (global 'nothing')"}));
 }
 
 // The key test needs the keyboard focus, which other GL tests on a shared display can take.

@@ -5,6 +5,9 @@
 #include <glad/gl.h>
 #include <GLFW/glfw3.h>
 
+#include <memory>
+
+#include "GlFrame.h"
 #include "PrivateDisplay.h"
 #include "graphics/Window.h"
 
@@ -16,8 +19,9 @@ const bool privateDisplay = UsePrivateDisplay("1280x720x24");
 
 TEST(SmallScreen, FullscreenTakesTheScreenSize)
 {
-    Window window;
-    ASSERT_TRUE(window.IsReady());
+    std::unique_ptr<Window> opened(testsupport::OpenWindow());
+    ASSERT_TRUE(opened);
+    Window& window = *opened;
     EXPECT_EQ(WindowWidth, 1280);
     EXPECT_EQ(WindowHeight, 720);
     int width = 0, height = 0;

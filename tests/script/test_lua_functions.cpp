@@ -2,6 +2,8 @@
 // and the script variables files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <GLFW/glfw3.h>
 
 #include "core/Engine.h"
@@ -226,21 +228,39 @@ TEST_F(LuaFunctionsTest, VariableFilesStayInsideTheirFolder)
     Place("../../evil");
     Place("a/b");
     WriteFile(Save("scripts/variables/Empty_.json"), "");
-    Place("Empty");
+    // Files that can't hold variables, each left as it is: a folder, a pipe (never waited on), a
+    // read-only file behind a link (its value still read), and the static file as a folder.
+    fs::create_directories(Save("scripts/variables/Folder_.json"));
+    ASSERT_EQ(mkfifo(Save("scripts/variables/Pipe_.json").c_str(), 0644), 0);
+    WriteFile(Save("scripts/variables/Locked_.json"), R"({"X": 7})");
+    fs::permissions(Save("scripts/variables/Locked_.json"), fs::perms(0444));
+    fs::create_symlink("Locked_.json", Save("scripts/variables/Linked_.json"));
+    fs::remove(Save("scripts/variables/StaticVars.json"));
+    fs::create_directories(Save("scripts/variables/StaticVars.json"));
+    for (const char* name : {"Empty", "Folder", "Pipe", "Linked"})
+        Place(name);
     const std::string out = Check(
-        "for _, name in ipairs({'../../evil', 'a/b'}) do\n"
-        "  local o = GameObjectManagerGetObject(name) o:SetVarInt('X', 1) assert(o:GetVarInt('X') == 0)\n"
-        "end\n"
-        "local e = GameObjectManagerGetObject('Empty') e:SetVarInt('X', 1) assert(e:GetVarInt('X') == 0)");
+        "for _, name in ipairs({'../../evil', 'a/b', 'Empty', 'Folder', 'Pipe', 'Linked'}) do\n"
+        "  local o = GameObjectManagerGetObject(name) o:SetVarInt('X', 1) o:SetVarInt('X', 2) o:SetVarStaticInt('L', 1)\n"
+        "  assert(o:GetVarInt('X') == (name == 'Linked' and 7 or 0))\n"
+        "end");
     EXPECT_TRUE(Contains(out, "[Lua] Error: '../../evil' can't name a variables file")) << out;
-    EXPECT_EQ(Count(out, "[Lua] Error: Stream Data 'Empty ' is invalid\n"), 2) << out;
+    // Each told once while it lasts, with the file and the cause.
+    for (const char* line : {"'Empty ' is invalid (", "Empty_.json: it is empty)\n", "'Folder ' is invalid (",
+                             "Folder_.json: it is a folder)\n", "Pipe_.json: it is not a regular file)\n",
+                             "'StaticVars ' is invalid (", "StaticVars.json: it is a folder)\n",
+                             "Locked_.json was not saved (it is read-only); the old file is kept\n"})
+        EXPECT_EQ(Count(out, line), 1) << line << "\n" << out;
     EXPECT_EQ(ReadFile(Save("scripts/variables/Empty_.json")), "");
+    EXPECT_EQ(ReadFile(Save("scripts/variables/Locked_.json")), R"({"X": 7})");
+    fs::remove(Save("scripts/variables/StaticVars.json"));
     // Nothing but the variables folder (and the static file) was written.
     for (const auto& entry : fs::recursive_directory_iterator(folder.root)) {
         const std::string path = entry.path().string();
         if (entry.is_regular_file()) {
             EXPECT_TRUE(Contains(path, "scripts/variables/StaticVars.json") ||
-                        Contains(path, "scripts/variables/Empty_.json") || Contains(path, "trace.log"))
+                        Contains(path, "scripts/variables/Empty_.json") || Contains(path, "Locked_.json") || Contains(path, "Linked_.json") ||
+                        Contains(path, "trace.log"))
                 << path;
         }
     }

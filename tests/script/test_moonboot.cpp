@@ -1,6 +1,8 @@
 // MoonBoot_System with a stub compiler that logs its arguments, and once with the real moonc.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <set>
 
 #include "FolderTest.h"
@@ -18,10 +20,10 @@ using namespace std::chrono_literals;
 const std::string kFolder = "./assets/data/scripts/MoonScript/";
 
 // Logs "<argument count>:<first argument>" per run; writes a Lua file to its second argument (beside
-// the source without one) unless the name contains "fail"; exits 3 when the output can't be written.
+// the source without one) unless the name contains "fail" ("hang": first sleeps 30 s); exits 3 when the output can't be written.
 const char* const kStub = R"(#!/bin/sh
 printf '%s:%s\n' "$#" "$1" >> "$(dirname "$0")/args.log"
-case "$1" in *fail*) exit 1;; esac
+case "$1" in *fail*) exit 1;; *hang*) sleep 30;; esac
 out="${2:-$(dirname -- "$1")/$(basename -- "$1" | sed 's/\.moon//').lua}"
 printf 'return 1\n' 2>/dev/null > "$out" || exit 3
 )";
@@ -87,8 +89,13 @@ TEST_F(MoonBootTest, OddEntriesFailuresAndHostileNames)
     WriteFile(kFolder + "a b;touch pwned.moon", "");
     WriteFile(kFolder + "fail.moon", "");
     WriteFile(kFolder + "fail.lua", "stale"); // left from before: neither installed nor touched
+    ASSERT_EQ(mkfifo((kFolder + "Pipe.moon").c_str(), 0644), 0); // would hold the compiler and the game
+    WriteFile(kFolder + "old/Deep.moon", "");
     const std::string out = CaptureConsole([&] { boot.Init(); });
     EXPECT_EQ(Count(out, "[MoonC]: Compiler Error!\n"), 1);
+    EXPECT_EQ(Count(out, "MoonBoot: skipped " + kFolder + "Pipe.moon: not a regular file\n"), 1) << out;
+    EXPECT_EQ(Count(out, "MoonBoot: skipped the sub-folder " + kFolder + "old: only the files directly in " + kFolder +
+                             " are compiled\n"), 1) << out;
     EXPECT_EQ(ReadFile(kFolder + "fail.lua"), "stale");
     EXPECT_FALSE(fs::exists(Save("scripts/lua/fail.lua")));
     EXPECT_TRUE(fs::exists(Save("scripts/lua/notes.txt.lua")));
@@ -99,6 +106,25 @@ TEST_F(MoonBootTest, OddEntriesFailuresAndHostileNames)
     EXPECT_EQ(Count(Args(), "\n"), 3);
     EXPECT_FALSE(fs::exists("pwned.moon") || fs::exists("pwned"));
     EXPECT_EQ(Frames(5), ""); // the failed source is retried only once it changes
+}
+
+TEST_F(MoonBootTest, AHangingCompileEndsAtItsTimeLimitOrAtAStop)
+{
+    InstallStub();
+    WriteFile(kFolder + "hang.moon", "");
+    boot.compileTimeLimit = 0.5;
+    std::string out = CaptureConsole([&] { boot.Init(); });
+    EXPECT_TRUE(Contains(out, "MoonBoot: the compile of " + kFolder + "hang.moon took longer than 0.5 s and was stopped\n"
+                              "[MoonC]: Compiler Error!\n")) << out;
+    boot.compileTimeLimit = 60;
+    MoonBootStopHook = [] { // the stop comes once the compile runs
+        static int asked = 0;
+        return ++asked > 1;
+    };
+    fs::last_write_time(kFolder + "hang.moon", fs::last_write_time(kFolder + "hang.moon") + 2s);
+    out = Frames(1);
+    MoonBootStopHook = nullptr;
+    EXPECT_EQ(out, "MoonBoot: the compile of " + kFolder + "hang.moon was stopped\n");
 }
 
 TEST_F(MoonBootTest, FileSystemErrorsAreTracedOnceAndSkipped)

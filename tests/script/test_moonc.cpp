@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -353,6 +354,18 @@ const Program kPrograms[] = {
      "tag = (s) -> {name: s, up: => @name\\upper!}\nprint tag\"ab\".name, tag'cd'\\up!, tag[[ef]].name .. \"!\"\n"
      "wrap = (s) -> \"<\" .. s .. \">\"\nlist = {wrap\"a\", 2, wrap \"b\", 3}\nprint #list, list[1], list[3]\n",
      "ab\tCD\tef!\n3\t<a>\t<b>\n"},
+    {"then_ending_a_line_parameters_one_per_line_interpolation_layouts_and_self",
+     "hp = 3\nif hp > 2 then\n  print \"ok\"\nv = if hp > 5 then\n  \"big\"\nelseif hp > 2 then\n  \"mid\"\nprint v\n"
+     "add = (\n  a\n  b = 2\n) -> a + b\nprint add(1), \"#{ hp}\", \"#{hp +\n  1}\"\nself = {v: 3}\nprint self.v\n",
+     "ok\nmid\n3\t3\t4\n3\n"},
+    {"crlf_strings_long_strings_stubs_and_switch_operands_as_moonscript",
+     "print #[[\n\nx]], #\"a\r\nb\"\r\nt = {n: 1, get: => @n}\ng = t\\get\nt.get = => 0\nprint g!\n"
+     "switch setmetatable {}, __eq: -> print \"left\"\n  when setmetatable {}, __eq: -> print \"right\"\n    print \"eq\"\n",
+     "1\t4\n1\nright\n"},
+    {"slice_stops_from_the_end_with_targets_and_a_string_argument_before_a_key_line",
+     "x = {1, 2, 3, 4, 5, 6}\nprint table.concat [v for v in *x[2, -2]], \",\"\nt = {}\nwith t.a, t.b = {}, 2\n  .n = 1\n"
+     "print t.a.n, t.b\nfw =\n  what: select \"#\", 1,\n  n: 3\nprint fw.what, fw.n\nwith {p, q} = {7, 8}\n  print p + q\n",
+     "2,3,4\n1\t2\n1\t3\n15\n"},
 };
 
 TEST(Moonc, ProgramsPrintWhatTheySay)
@@ -384,6 +397,11 @@ TEST(Moonc, ErrorsNameTheLineAndWriteNothing)
         {"f = (a) using nil ->\n  a\n", 1}, {"x = 1\nprint \"\\xZZ\"\n", 2},
         {"print '\\400'\n", 1}, {"f 1,\n  2,\n 3\n", 3}, {"for x in *t[1, 2]\n  y = t[1, 2]\n", 2}, {"a = 1\nx = ->\n  return 1\n  2\n", 4},
         {"class A\n  a: 1\n  ,\n  b: 2\n", 3}, {"if true\n  print 1,\n  2\n", 3}, {"print 1\n", 0, "no/such/folder/out.lua", 3},
+        // a header with no body under it, a backcall, a string left open, 'elif', a dangling comma
+        {"x = 1\nif x\nprint 2\n", 2}, {"if x then 1\nelse\nprint 2\n", 2}, {"for i = 1, 2\nprint i\n", 1},
+        {"while true do\nx = 1\n", 1}, {"with x\n\nprint 1\n", 1}, {"switch x\n  when 1\n  when 2\n    y!\n", 2},
+        {"(v) <- f\n", 1}, {"a = 1\ns = \"x\nb = 2\nprint \"y\"\n", 2}, {"x = 1\nelif x\n  y!\n", 2},
+        {"f = ->\n  print 1,\n\ny = 2\n", 2},
     };
     ScratchDir dir("moonc_errors");
     for (const Case& c : cases) {
@@ -405,6 +423,25 @@ TEST(Moonc, OutputDropsTheFirstMoonOfTheNameAndReplacesAtomically)
     EXPECT_EQ(Compile(dir / "notes.moon.txt").status, 0);
     EXPECT_EQ(RunLua(dir / "notes.txt.lua"), "1\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.root), fs::directory_iterator()), 2);
+}
+
+// The Lua ends in a map naming the source and the source line of each Lua line.
+TEST(Moonc, LineMapGivesTheSourceLineOfAnError)
+{
+    ScratchDir dir("moonc_map");
+    WriteFile(dir / "map.moon", "-- header\nf = (t) ->\n\n  t.x + 1\nprint pcall f\nf nil\n");
+    ASSERT_EQ(Compile(dir / "map.moon").status, 0);
+    const std::string lua = ReadFile(dir / "map.lua"), error = RunLua(dir / "map.lua");
+    const int luaLine = std::atoi(error.c_str() + error.find("map.lua:") + 8);
+    const size_t list = lua.find("\n-- moonc lines: ");
+    ASSERT_TRUE(Contains(lua, "\n-- moonc source: " + (dir / "map.moon").string() + "\n")) << lua;
+    std::vector<int> lines;
+    for (size_t at = list + 17; at < lua.size() && lua[at - 1] != '\n'; at = lua.find_first_of(",\n", at) + 1)
+        lines.push_back(std::atoi(lua.c_str() + at));
+    ASSERT_GT(luaLine, 0) << error;
+    const auto code = lua.begin() + static_cast<std::ptrdiff_t>(lua.find("\n-- moonc source: ")) + 1;
+    ASSERT_EQ(lines.size(), static_cast<size_t>(std::count(lua.begin(), code, '\n'))) << lua;
+    EXPECT_EQ(lines[luaLine - 1], 4) << error << lua;
 }
 
 TEST(Moonc, ShippedSampleMovesItsObjectOneStepAFrame)
@@ -479,7 +516,8 @@ TEST(Moonc, FuzzedInputNeverCrashesIt)
                                           "return ", "\t", "\n    ", "[x for x in *t]", "new: =>", "\x01", "with ", ".", "do",
                                           "continue", "break", "...", "{a, b} = ", ":x", "a: ", "[[", "]]", "--[[",
                                           "local *", "import ", " from ", " using ", "@@", " +\n", ",\n", "[1, 2]",
-                                          "{k, v for k, v in pairs t}", "unless ", "or=", " extends ", "\\m"};
+                                          "{k, v for k, v in pairs t}", "unless ", "or=", " extends ", "\\m", " then\n", " <- ",
+                                          "#{ ", "\r\n", "elif "};
     ScratchDir dir("moonc_fuzz");
     std::vector<std::string> inputs;
     Random::Seed(2701);

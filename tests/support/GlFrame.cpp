@@ -67,9 +67,42 @@ Pixel At(int x, int y)
     return ::testing::AssertionFailure() << "pixel " << p << " is not (" << r << ", " << g << ", " << b << ")";
 }
 
+namespace {
+
+bool StartGlfw()
+{
+    return glfwInit() == GLFW_TRUE;
+}
+
+DisplayStart startDisplay = &StartGlfw;
+
+// Starts GLFW, retried a few times (a loaded X server may refuse a connection): a start that fails
+// is seen here, quietly, and never reaches the window, whose own failure is an assertion that ends
+// the trace log.
+bool StartDisplay()
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (startDisplay())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250 * (attempt + 1)));
+    }
+    return false;
+}
+
+} // namespace
+
+DisplayStart SetDisplayStart(DisplayStart start)
+{
+    const DisplayStart previous = startDisplay;
+    startDisplay = start ? start : &StartGlfw;
+    return previous;
+}
+
 Window* OpenWindow()
 {
     for (int attempt = 0; attempt < 4; ++attempt) {
+        if (!StartDisplay())
+            return nullptr;
         Window* window = new Window();
         if (window->IsReady())
             return window;
@@ -81,7 +114,7 @@ Window* OpenWindow()
 
 GLFWwindow* OpenGlWindow(int width, int height, const char* title, bool visible)
 {
-    if (!glfwInit())
+    if (!StartDisplay())
         return nullptr;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);

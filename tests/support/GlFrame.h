@@ -34,11 +34,18 @@ Pixel At(int x, int y);
 
 ::testing::AssertionResult IsColour(Pixel p, int r, int g, int b, int tolerance = 3);
 
-// The game window, retried a few times because the X server now and then refuses a connection made
-// right after the last one closed. Null when none could be opened.
+// The game window, retried a few times because the X server now and then refuses a connection (made
+// right after the last one closed, or on a loaded machine). GLFW is started first, and a start that
+// fails is retried without an assertion, so the trace log stays open. Null when none could be opened.
 Window* OpenWindow();
 
-// A GLFW window with an OpenGL 3.3 core context made current and glad loaded; null on failure.
+// A GLFW window with an OpenGL 3.3 core context made current and glad loaded, GLFW started as above;
+// null on failure.
 GLFWwindow* OpenGlWindow(int width, int height, const char* title, bool visible);
+
+// What starts GLFW for the two above (glfwInit); a test may put a failing start in its place.
+// Returns the one replaced; null puts glfwInit back.
+using DisplayStart = bool (*)();
+DisplayStart SetDisplayStart(DisplayStart start);
 
 } // namespace testsupport

@@ -17,6 +17,8 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -45,12 +47,24 @@ inline void WriteText(const fs::path& path, const std::string& text)
     out << text;
 }
 
-// One broken version of a file: its text, or no file at all.
+// One broken version of a file: its text, no file at all, or a named pipe in its place.
 struct Variant {
     std::string label;
     std::string text;
     bool present = true;
+    bool pipe = false;
 };
+
+// Puts the variant at path (a pipe that nothing writes to: a reader that waits on it never returns).
+inline void Put(const fs::path& path, const Variant& variant)
+{
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (variant.pipe)
+        ::mkfifo(path.c_str(), 0644);
+    else if (variant.present)
+        WriteText(path, variant.text);
+}
 
 inline std::string ToJson(const rapidjson::Value& value)
 {
@@ -147,6 +161,7 @@ inline std::vector<Variant> MakeVariants(const std::string& original)
     std::vector<Variant> variants;
     variants.push_back({"missing file", "", false});
     variants.push_back({"empty file", "", true});
+    variants.push_back({"a named pipe", "", true, true});
     variants.push_back({"not JSON", "this is not JSON", true});
     variants.push_back({"root is an array", "[1, 2, 3]", true});
     variants.push_back({"root is a number", "-7", true});
@@ -253,11 +268,7 @@ inline int Sweep(const std::string& file, const std::function<void()>& drive)
     EXPECT_FALSE(original.empty()) << path;
     int count = 0;
     for (const Variant& variant : MakeVariants(original)) {
-        std::error_code ec;
-        if (variant.present)
-            WriteText(path, variant.text);
-        else
-            fs::remove(path, ec);
+        Put(path, variant);
         if (Verbose())
             std::cerr << "[bad data] " << file << ": " << variant.label << std::endl;
         try {
@@ -269,7 +280,7 @@ inline int Sweep(const std::string& file, const std::function<void()>& drive)
         }
         ++count;
     }
-    WriteText(path, original);
+    Put(path, {"original", original});
     return count;
 }
 

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "TestFiles.h"
+#include "GlFrame.h"
 #include "core/Engine.h"
 #include "app/GameLoop.h"
 #include "core/GameObject.h"
@@ -71,8 +73,9 @@ TEST(SceneFade, AlphaOutsideZeroToOneReachesTheShadersClamped)
     const fs::path previous = fs::current_path();
     fs::current_path(testsupport::ShippedGameFolder());
     {
-        Window window;
-        ASSERT_TRUE(window.IsReady());
+        std::unique_ptr<Window> opened(testsupport::OpenWindow());
+        ASSERT_TRUE(opened);
+        Window& window = *opened;
         auto* previousHook = WindowDrawFogHook;
         WindowDrawFogHook = CaptureFrame;
 
@@ -156,8 +159,9 @@ TEST_F(ShippedScenes, EveryShippedSceneRunsWithoutAnAssertion)
     Engine* engine = new Engine();
     gEngine = engine;
     {
-        Window window;
-        ASSERT_TRUE(window.IsReady());
+        std::unique_ptr<Window> opened(testsupport::OpenWindow());
+        ASSERT_TRUE(opened);
+        Window& window = *opened;
 
         // The systems of the shipped main file, plus those the scenes need that it does not list yet.
         Stream main("main", StreamMode_Data, false);

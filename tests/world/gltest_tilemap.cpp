@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -340,8 +341,9 @@ TEST(ShippedTileMapDraw, TheLivingRoomDrawsEveryTileWithoutComplaint)
     if (!HaveDisplay())
         GTEST_SKIP() << "no X display";
     TraceReset();
-    Window window;
-    ASSERT_TRUE(window.IsReady());
+    std::unique_ptr<Window> opened(testsupport::OpenWindow());
+    ASSERT_TRUE(opened);
+    Window& window = *opened;
     WindowDrawFogHook = CaptureFrame;
     CameraList[0].zoom = 45.0f;
     TileMapSystem* system = nullptr;

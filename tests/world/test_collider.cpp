@@ -2,7 +2,9 @@
 // pair of shapes, ids, contacts and the two contact messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "core/Trace.h"
@@ -199,6 +201,43 @@ TEST(ColliderOverlap, PairsWithoutATestNeverOverlap)
     EXPECT_FALSE(Overlap(none, At(0, 0), Square(10, 10), At(0, 0)));
     EXPECT_FALSE(Overlap(Square(10, 10), At(0, 0), none, At(0, 0)));
     EXPECT_FALSE(Overlap(Circle(10), At(0, 0), none, At(0, 0)));
+}
+
+TEST(ColliderOverlap, EveryOverlappingOrTouchingPairIsACandidate)
+{
+    // Shapes of every kind, turned, scaled (circles too), offset and negative, scattered: the pairs
+    // the collision pass skips must be those that neither overlap nor are in contact.
+    World world;
+    std::vector<Collider*> colliders;
+    std::srand(62);
+    const auto r = [](float low, float high) { return low + (high - low) * static_cast<float>(std::rand()) / RAND_MAX; };
+    for (int i = 0; i < 300; ++i) {
+        GameObject* o = world.Add("O", r(-20, 20), r(-20, 20), r(0, 360), r(-2, 3), r(-2, 3));
+        auto* c = new Collider();
+        const int kind = i % 4;
+        if (kind == 0)
+            c->SetCircle(r(-1, 2));
+        else if (kind == 3)
+            c->SetLine(r(-20, 20), r(-20, 20), r(-20, 20), r(-20, 20));
+        else
+            c->SetSquare(r(-2, 3), r(-2, 3), r(-2, 2), r(-2, 2));
+        c->CanRotate = kind == 2;
+        o->SetComponent(c);
+        colliders.push_back(o->GetCollider());
+    }
+    colliders[7]->contacts.push_back(colliders[200]->GetID());
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    Collider::CandidatePairs(colliders, pairs);
+    EXPECT_TRUE(std::is_sorted(pairs.begin(), pairs.end()));
+    EXPECT_LT(pairs.size(), colliders.size() * colliders.size() / 4);
+    int overlapping = 0;
+    for (std::size_t i = 0; i < colliders.size(); ++i)
+        for (std::size_t j = i + 1; j < colliders.size(); ++j) {
+            const bool touching = (i == 7 && j == 200) || Collider::TestOverlap(colliders[i], colliders[j]);
+            overlapping += touching;
+            EXPECT_TRUE(!touching || std::binary_search(pairs.begin(), pairs.end(), std::make_pair(i, j))) << i << ", " << j;
+        }
+    EXPECT_GT(overlapping, 100);
 }
 
 TEST(ColliderOverlap, TestOverlapReadsTheOwnersTransforms)

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/Stream.h"
+
 namespace lua {
 
 namespace {
@@ -105,6 +107,12 @@ int ProtectedLoad(lua_State* L)
 {
     auto* request = static_cast<LoadRequest*>(lua_touserdata(L, 1));
     lua_settop(L, 0);
+    // A pipe or a device in place of a script would keep the game waiting for ever.
+    if (request->path && IsNotRegularFile(request->path)) {
+        lua_pushfstring(L, "cannot open %s: it is not a regular file", request->path);
+        request->status = LUA_ERRFILE;
+        return 1;
+    }
     request->status = request->path ? luaL_loadfilex(L, request->path, "t")
                                     : luaL_loadbufferx(L, request->code->data(), request->code->size(),
                                                        request->code->c_str(), "t");

@@ -5,6 +5,7 @@
 #include "platform/moonc/Emitter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <set>
 
@@ -34,11 +35,10 @@ std::string Subscript(const std::string& key)
     return !key.empty() && key[0] == '[' ? "[ " + key + " ]" : "[" + key + "]";
 }
 
-// A method call on "object" written after it: ":m" or, for a Lua keyword, a call through the field.
-std::string MethodSuffix(const std::string& name)
-{
-    return IsLuaKeyword(name) ? "[\"" + name + "\"](object, ...)" : ":" + name + "(...)";
-}
+// The marks around a line's source line number in the emitter's output (never in a Lua text it writes:
+// a long string holding the first is written as a quoted string).
+constexpr char kMark = '\x01';
+constexpr char kMarkEnd = '\x02';
 
 // Lua takes no statement after a 'return' in its block.
 bool EndsInReturn(const Block& block)
@@ -119,9 +119,14 @@ private:
             scopes_.back().exported.insert(name);
     }
 
+    // One line of output, marked with the source line of the statement being emitted (Emit takes the
+    // marks out again and keeps them as the line map).
     void Line(std::string& out, const std::string& text) const
     {
         out += std::string(static_cast<size_t>(indent_) * 2, ' ');
+        out += kMark;
+        out += std::to_string(line_);
+        out += kMarkEnd;
         // A statement that starts with '(' would continue the previous line's expression in Lua.
         if (!text.empty() && text[0] == '(')
             out += ';';
@@ -231,6 +236,14 @@ private:
 
     void Statement(const Node& n, std::string& out, bool ret)
     {
+        const int outer = line_;
+        line_ = n.line;
+        StatementAt(n, out, ret);
+        line_ = outer;
+    }
+
+    void StatementAt(const Node& n, std::string& out, bool ret)
+    {
         if (n.isLocal && n.kind != Kind::Assign)
             HoistDecorated(n, out);
         switch (n.kind) {
@@ -290,8 +303,9 @@ private:
             ++indent_;
             Line(out, "local " + source + " = " + Expr(*n.a));
             for (size_t i = 0; i < names.size(); ++i) {
-                if (n.names[i][0] == '\\')
-                    Line(out, names[i] + " = function(...) return " + source + ":" + names[i] + "(...) end");
+                if (n.names[i][0] == '\\') // the method is looked up once, now
+                    Line(out, names[i] + " = (function(method) return function(...) return method(" + source +
+                                  ", ...) end end)(" + source + FieldSuffix(names[i]) + ")");
                 else
                     Line(out, names[i] + " = " + source + FieldSuffix(names[i]));
             }
@@ -494,10 +508,17 @@ private:
     void WithBody(const Node& n, std::string& out, bool assigned)
     {
         const std::string object = Temp();
-        const std::string target = n.b ? Expr(*n.b) : "";
-        Line(out, "local " + object + " = " + (assigned ? n.text : Expr(*n.a)));
-        if (n.b)
+        const std::string target = n.b && n.b->kind != Kind::Table ? Expr(*n.b) : "";
+        std::string value = assigned ? n.text : Expr(*n.a);
+        if (n.items.empty() && !n.x().items2.empty()) // "with a, b": b is worked out and dropped
+            value += ", " + Args(n.x().items2);
+        Line(out, "local " + object + " = " + value);
+        if (n.b && n.b->kind == Kind::Table)
+            PatternLocals(*n.b, object, out);
+        else if (n.b)
             Line(out, target + " = " + object);
+        if (!n.items.empty())
+            Line(out, Targets(n) + " = " + object + (n.x().items2.empty() ? "" : ", " + Args(n.x().items2)));
         if (!assigned && !n.text.empty()) {
             Line(out, "local " + n.text + " = " + object);
             Declare(n.text);
@@ -561,7 +582,7 @@ private:
         for (size_t i = 0; i < n.x().conds2.size(); ++i) {
             std::vector<std::string> tests;
             for (const NodeP& v : n.x().conds2[i])
-                tests.push_back("(" + subject + " == " + Expr(*v) + ")");
+                tests.push_back("(" + Expr(*v) + " == " + subject + ")");
             Line(out, (i == 0 ? "if " : "elseif ") + Join(tests, " or ") + " then");
             ScopedBlock(n.x().blocks[i], out, ret);
         }
@@ -797,9 +818,7 @@ private:
     {
         const std::string name = n.text;
         std::string holder = name;
-        if (n.b) {
-            holder = Expr(*n.b);
-        } else if (name.empty()) {
+        if (name.empty() || n.b) { // "class a.b.C": the field is assigned the class held here
             holder = Temp();
             Line(out, "local " + holder);
         } else if (n.exported) {
@@ -885,6 +904,8 @@ private:
         if (n.a)
             Line(out, "if " + parent + ".__inherited then " + parent + ".__inherited(" + parent + ", " + cls + ") end");
         Line(out, holder + " = " + cls);
+        if (n.b)
+            Line(out, Expr(*n.b) + " = " + cls);
         scopes_.pop_back();
         --indent_;
         Line(out, "end");
@@ -1010,9 +1031,9 @@ private:
                 break;
             case Kind::Call: out += "(" + Args(link.items) + ")"; break;
             default:
-                if (link.value) { // a method stub: the object is evaluated once, now
-                    out = "(function(object) return function(...) return object" + MethodSuffix(link.text) +
-                          " end end)(" + out + ")";
+                if (link.value) { // a method stub: the object and its method are looked up once, now
+                    out = "(function(object) local method = object" + FieldSuffix(link.text) +
+                          " return function(...) return method(object, ...) end end)(" + out + ")";
                 } else if (!IsLuaKeyword(link.text)) {
                     out += ":" + link.text + "(" + Args(link.items) + ")";
                 } else if (link.a->kind == Kind::Name || link.a->kind == Kind::Self) {
@@ -1038,7 +1059,7 @@ private:
     std::string String(const Node& e)
     {
         if (std::none_of(e.items.begin(), e.items.end(), [](const NodeP& item) { return item != nullptr; }))
-            return e.quote == '[' ? e.text : std::string(1, e.quote) + e.text + e.quote;
+            return e.quote == '[' ? LongString(e.text) : std::string(1, e.quote) + e.text + e.quote;
         std::vector<std::string> pieces;
         for (size_t i = 0; i < e.x().parts.size(); ++i) {
             if (e.items[i])
@@ -1058,6 +1079,39 @@ private:
             pieces = std::move(groups);
         }
         return pieces[0];
+    }
+
+    // "[==[text]==]". A line break right after the opening bracket is left out, as MoonScript does (Lua
+    // then skips one more); a text holding the line mark is written as a quoted string.
+    static std::string LongString(const std::string& raw)
+    {
+        const size_t open = raw.find('[', 1) + 1;
+        std::string text = raw;
+        const size_t skip = raw.compare(open, 2, "\r\n") == 0 ? 2 : raw.compare(open, 1, "\n") == 0 ? 1 : 0;
+        text.erase(open, skip);
+        if (text.find(kMark) == std::string::npos)
+            return text;
+        // The value as Lua reads it: one more leading line break skipped, each line end a "\n".
+        std::string value = text.substr(open, text.size() - 2 * open);
+        const size_t lead = value.compare(0, 2, "\r\n") == 0 || value.compare(0, 2, "\n\r") == 0 ? 2
+                            : !value.empty() && (value[0] == '\n' || value[0] == '\r')    ? 1
+                                                                                         : 0;
+        value.erase(0, lead);
+        std::string quoted = "\"";
+        for (size_t i = 0; i < value.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(value[i]);
+            if (c == '\n' || c == '\r') {
+                if (i + 1 < value.size() && (value[i + 1] == '\n' || value[i + 1] == '\r') && value[i + 1] != value[i])
+                    ++i;
+                quoted += "\\n";
+            } else if (c >= 32 && c < 127 && c != '"' && c != '\\') {
+                quoted += static_cast<char>(c);
+            } else {
+                const std::string code = std::to_string(c);
+                quoted += "\\" + std::string(3 - code.size(), '0') + code;
+            }
+        }
+        return quoted + "\"";
     }
 
     std::string Super(const Node& e)
@@ -1110,14 +1164,26 @@ private:
         sinks_.push_back(std::nullopt);
         std::string body;
         ++indent_;
+        // Without defaults the "@" parameters are stored together after the others are set up, as
+        // MoonScript does; with them each is stored before the next default, which may read it.
+        const bool defaults = std::any_of(e.x().params.begin(), e.x().params.end(),
+                                          [](const Param& p) { return p.defaultValue != nullptr; });
+        std::vector<std::string> fields, stored;
         for (const Param& p : e.x().params) {
             if (p.defaultValue)
                 Line(body, "if " + p.name + " == nil then " + p.name + " = " + Expr(*p.defaultValue) + " end");
-            if (p.selfField)
-                Line(body, std::string(p.classField ? "self.__class" : "self") + FieldSuffix(p.name) + " = " + p.name);
+            const std::string field = std::string(p.classField ? "self.__class" : "self") + FieldSuffix(p.name);
+            if (p.selfField && defaults)
+                Line(body, field + " = " + p.name);
+            else if (p.selfField) {
+                fields.push_back(field);
+                stored.push_back(p.name);
+            }
             if (p.pattern)
                 PatternLocals(*p.pattern, p.name, body);
         }
+        if (!fields.empty())
+            Line(body, Join(fields, ", ") + " = " + Join(stored, ", "));
         Statements(e.body, body, true);
         --indent_;
         sinks_.pop_back();
@@ -1234,7 +1300,17 @@ private:
         auto part = [&](size_t i, const std::string& absent) {
             return exprs.size() > i && exprs[i] ? Expr(*exprs[i]) : absent;
         };
-        std::string head = "for " + index + " = " + part(1, "1") + ", " + part(2, "#" + list);
+        // A stop is worked out before the start, and one below zero counts back from the end, as in
+        // MoonScript ("*t[2, -2]").
+        std::string stop = "#" + list;
+        if (exprs.size() > 2 && exprs[2] && exprs[2]->kind == Kind::Number) {
+            stop = Expr(*exprs[2]);
+        } else if (exprs.size() > 2 && exprs[2]) {
+            const std::string max = Temp();
+            Line(out, "local " + max + " = " + Expr(*exprs[2]));
+            stop = max + " < 0 and #" + list + " + " + max + " or " + max;
+        }
+        std::string head = "for " + index + " = " + part(1, "1") + ", " + stop;
         if (exprs.size() > 3 && exprs[3])
             head += ", " + Expr(*exprs[3]);
         Line(out, head + " do");
@@ -1288,23 +1364,48 @@ private:
     std::vector<std::optional<std::string>> sinks_; // where a block's value goes: returned (null) or assigned          // the temporaries holding the objects of enclosing 'with's // whether '...' is available, per function (the file's chunk has it)
     int temp_ = 0;
     int indent_ = 0;
+    int line_ = 0; // the source line of the statement being emitted
 };
 
 } // namespace
 
-std::string Emit(const Block& file)
+std::string Emit(const Block& file, std::vector<int>* lines)
 {
-    return Emitter().File(file);
+    const std::string marked = Emitter().File(file);
+    // Each line's mark (after its indentation) gives its source line; a line without one (the 'end' of
+    // a function written inside an expression) belongs with the line before.
+    std::string out;
+    out.reserve(marked.size());
+    int current = 0;
+    for (size_t at = 0; at < marked.size();) {
+        size_t end = marked.find('\n', at);
+        end = end == std::string::npos ? marked.size() : end + 1;
+        size_t text = at;
+        while (text < end && marked[text] == ' ')
+            ++text;
+        const size_t close = marked.find(kMarkEnd, text);
+        if (text < end && marked[text] == kMark && close < end) {
+            current = std::atoi(marked.c_str() + text + 1);
+            out.append(marked, at, text - at);
+            out.append(marked, close + 1, end - close - 1);
+        } else {
+            out.append(marked, at, end - at);
+        }
+        if (lines)
+            lines->push_back(current);
+        at = end;
+    }
+    return out;
 }
 
-std::string CompileSource(const std::string& source)
+std::string CompileSource(const std::string& source, std::vector<int>* lines)
 {
     Block file;
     {
         const std::vector<Token> tokens = Lex(source);
         file = Parse(tokens);
     } // the tokens go before the output grows
-    return Emit(file);
+    return Emit(file, lines);
 }
 
 } // namespace moonc

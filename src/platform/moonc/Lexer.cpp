@@ -233,6 +233,8 @@ private:
         Token token;
         token.type = TokType::String;
         token.line = line_;
+        token.indent = indent_;
+        token.indentSince = indentSince_;
         token.space = space;
         token.quote = '[';
         token.text = SkipLong(LongBracket(i_), "long string");
@@ -359,25 +361,36 @@ private:
         Token token;
         token.type = TokType::String;
         token.line = line_;
+        token.indent = indent_;
+        token.indentSince = indentSince_;
         token.space = space;
         token.quote = quote;
         std::string literal;
         while (true) {
-            if (i_ >= src_.size())
+            if (i_ >= src_.size()) {
+                // A string that went over lines and closed on this one most likely lacked its own quote.
+                if (spanEnd_ == token.line)
+                    throw CompileError(spanStart_, "unterminated string (it runs on to line " +
+                                                       std::to_string(spanEnd_) + ")");
                 throw CompileError(token.line, "unterminated string");
+            }
             const char c = src_[i_];
             if (c == '\n' || c == '\r') {
-                // A string may go on over lines; the line break is part of it.
-                if (c == '\n') {
-                    literal += "\\n";
-                    token.text += "\\n";
+                // A string may go on over lines; the line break is part of it, "\r\n" in a file with
+                // those line ends.
+                literal += c == '\n' ? "\\n" : "\\r";
+                token.text += c == '\n' ? "\\n" : "\\r";
+                if (c == '\n')
                     ++line_;
-                }
                 ++i_;
                 continue;
             }
             if (c == quote) {
                 ++i_;
+                if (line_ != token.line) {
+                    spanStart_ = token.line;
+                    spanEnd_ = line_;
+                }
                 break;
             }
             if (c == '\\') {
@@ -447,14 +460,19 @@ private:
         return 0;
     }
 
-    // The text of "#{...}" up to its matching brace, skipping braces inside quoted strings.
+    // The text of "#{...}" up to its matching brace, skipping braces inside quoted strings; it may go on
+    // over lines. Blanks after "#{" are left out.
     std::string InterpolatedSource(int startLine)
     {
+        while (i_ < src_.size() && (src_[i_] == ' ' || src_[i_] == '\t'))
+            ++i_;
         const size_t start = i_;
         int depth = 1;
         char inQuote = 0;
-        while (i_ < src_.size() && src_[i_] != '\n') {
+        while (i_ < src_.size()) {
             const char c = src_[i_];
+            if (c == '\n')
+                ++line_;
             if (inQuote) {
                 if (c == '\\')
                     ++i_;
@@ -521,6 +539,7 @@ private:
     bool openFirst_ = false; // a trial of "[[": the first '[' is a bracket
     bool closed_ = false;
     int trialDepth_ = 0;
+    int spanStart_ = 0, spanEnd_ = 0; // the lines of the latest string that went over lines
 };
 
 } // namespace

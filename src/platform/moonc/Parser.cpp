@@ -174,6 +174,10 @@ private:
     bool TakeComma()
     {
         if (pendingComma_) {
+            // A comma ending a block's last line goes on with a list around the block only inside a
+            // bracket or on a continued line; before a new statement it is a dangling comma.
+            if (AfterBlock() && brackets_ == 0 && Peek().type != TokType::Cont)
+                throw CompileError(commaLine_, "expected a value after ','");
             pendingComma_ = false;
             return true;
         }
@@ -190,6 +194,14 @@ private:
         if (!block.empty() && block.back()->kind == Kind::Return)
             Fail("'return' must be the last statement of its block");
         block.push_back(Decorated(Statement()));
+        const Node& added = *block.back();
+        if (Peek().type == TokType::Newline && Peek(1).type == TokType::Indent) {
+            // Lines indented under a line that opens no block; a misspelt 'elseif' is the usual cause.
+            const Node* call = added.kind == Kind::ExprStmt && added.a && added.a->kind == Kind::Call ? added.a.get() : nullptr;
+            if (call && call->a->kind == Kind::Name && (call->a->text == "elif" || call->a->text == "elsif"))
+                throw CompileError(added.line, "'" + call->a->text + "' is not a keyword: write 'elseif'");
+            throw CompileError(Peek(1).line, "unexpected indentation: the line above opens no block");
+        }
         EndStatement();
     }
 
@@ -297,21 +309,24 @@ private:
         return block;
     }
 
-    // The block after a line that opens one; an empty block when the next line is not indented.
-    Block OptBlock()
+    // The block after a line that opens one (at headerLine): the indented lines below. A header with
+    // nothing indented under it is refused, so the next line never runs as if it were the body.
+    Block OptBlock(int headerLine)
     {
         if (Peek().type == TokType::Newline && Peek(1).type == TokType::Indent) {
             Next();
             return IndentedBlock();
         }
         if (Peek().type == TokType::Newline || Peek().type == TokType::End)
-            return {};
+            throw CompileError(headerLine, "an indented body is expected");
         if (IsKw("do")) {
             Next();
             if (Peek().type == TokType::Newline && Peek(1).type == TokType::Indent) {
                 Next(); // "while cond do" with the body on the indented lines below
                 return IndentedBlock();
             }
+            if (Peek().type == TokType::Newline || Peek().type == TokType::End)
+                throw CompileError(headerLine, "an indented body is expected");
             Block block;
             block.push_back(Decorated(Statement()));
             return block;
@@ -319,18 +334,20 @@ private:
         Fail("expected end of line but found " + Describe(Peek()));
     }
 
-    // 'then' with one statement on the same line, or an indented block.
-    Block Body(bool* inlineBody)
+    // 'then' with one statement on the same line, or an indented block (a 'then' may end the line).
+    Block Body(bool* inlineBody, int headerLine)
     {
         *inlineBody = false;
         if (IsKw("then")) {
             Next();
+            if (Peek().type == TokType::Newline || Peek().type == TokType::End)
+                return OptBlock(headerLine);
             *inlineBody = true;
             Block block;
             block.push_back(Statement());
             return block;
         }
-        return OptBlock();
+        return OptBlock(headerLine);
     }
 
     NodeP Statement()
@@ -396,7 +413,7 @@ private:
             exprs.push_back(Expr());
         }
         while (IsOp(",")) {
-            Next();
+            commaLine_ = Next().line;
             if ((inlineBody && IsLayout()) || (Peek().type == TokType::Newline && Peek(1).type == TokType::Dedent)) {
                 pendingComma_ = true; // (a comma ending a block's last line: the list's around the block)
                 break;
@@ -413,8 +430,13 @@ private:
         if (IsOp("=")) {
             Next();
             NodeP n = Make(Kind::Assign, line);
-            for (auto& e : exprs)
+            for (auto& e : exprs) {
                 CheckAssignable(*e);
+                if (e->kind == Kind::Self && !e->selfName) { // "@ = value" assigns self like a name
+                    e = Make(Kind::Name, e->line);
+                    e->text = "self";
+                }
+            }
             n->items = std::move(exprs);
             ValueList(n->x().items2);
             // "X = class ...": an unnamed class takes the name it is assigned to
@@ -580,8 +602,6 @@ private:
             CheckPattern(e);
             return;
         }
-        if (e.kind == Kind::Name && e.text == "self")
-            throw CompileError(e.line, "cannot assign to self");
         if (e.kind == Kind::Self && !e.selfName)
             return; // "@ = value" replaces self
         if ((e.kind != Kind::Name && e.kind != Kind::Field && e.kind != Kind::Index) ||
@@ -596,33 +616,33 @@ private:
         n->unless = first.text == "unless";
         bool inlineBody = false;
         n->x().conds.push_back(Condition(&n->c));
-        n->x().blocks.push_back(Body(&inlineBody));
+        n->x().blocks.push_back(Body(&inlineBody, first.line));
         while (true) {
             if (inlineBody && Peek().type == TokType::Newline && (IsKw("else", 1) || IsKw("elseif", 1)))
                 Next();
             if (IsKw("elseif")) {
-                Next();
+                const int line = Next().line;
                 auto& assigns = n->x().items2;
                 assigns.resize(n->x().conds.size());
                 assigns.emplace_back();
                 n->x().conds.push_back(Condition(&assigns.back()));
-                n->x().blocks.push_back(Body(&inlineBody));
+                n->x().blocks.push_back(Body(&inlineBody, line));
                 continue;
             }
             if (IsKw("else")) {
-                Next();
+                const int line = Next().line;
                 n->x().conds.push_back(nullptr);
-                n->x().blocks.push_back(ElseBody());
+                n->x().blocks.push_back(ElseBody(line));
             }
             break;
         }
         return n;
     }
 
-    Block ElseBody()
+    Block ElseBody(int headerLine)
     {
         if (Peek().type == TokType::Newline || Peek().type == TokType::End)
-            return OptBlock();
+            return OptBlock(headerLine);
         Block block;
         block.push_back(Decorated(Statement())); // "else b unless c": the decorator is the else's
         return block;
@@ -644,7 +664,7 @@ private:
                 continue;
             }
             if (IsKw("when") && !haveElse) {
-                Next();
+                const int whenLine = Next().line;
                 std::vector<NodeP> values;
                 values.push_back(Expr());
                 while (IsOp(",")) {
@@ -654,11 +674,11 @@ private:
                 }
                 bool inlineBody = false;
                 n->x().conds2.push_back(std::move(values));
-                n->x().blocks.push_back(Body(&inlineBody));
+                n->x().blocks.push_back(Body(&inlineBody, whenLine));
             } else if (IsKw("else") && !haveElse && !n->x().conds2.empty()) {
-                Next();
+                const int elseLine = Next().line;
                 haveElse = true;
-                n->x().blocks.push_back(ElseBody());
+                n->x().blocks.push_back(ElseBody(elseLine));
             } else {
                 Fail("expected 'when' but found " + Describe(Peek()));
             }
@@ -680,7 +700,7 @@ private:
         if (n->c)
             n->c->isLocal = true; // "while x = f!": always a local of the loop
         loopHead_ = outer;
-        n->body = OptBlock();
+        n->body = OptBlock(line);
         return n;
     }
 
@@ -710,6 +730,8 @@ private:
         if (Peek().type == TokType::Newline && Peek(1).type == TokType::Indent) {
             Next();
             n->body = IndentedBlock();
+        } else if (Peek().type == TokType::Newline || Peek().type == TokType::End) {
+            throw CompileError(n->line, "an indented body is expected");
         } else {
             n->body.push_back(Statement());
         }
@@ -814,16 +836,45 @@ private:
         loopHead_ = true; // "with obj do stmt": the do is the body's
         n->a = Expr();
         loopHead_ = outer;
-        if (n->text.empty() && n->a->kind == Kind::Name && IsOp(",")) {
-            // "with a, b = 1, 2": the assignment, then 'with a', in a block of their own; in "with a, b"
-            // the names after the first are not used
+        if (n->text.empty() && IsOp(",")) {
+            // "with a, b = 1, 2": the assignment, then 'with a', in a block of their own
             std::vector<NodeP> targets;
             targets.push_back(std::move(n->a));
+            bool names = targets[0]->kind == Kind::Name;
             while (IsOp(",")) {
                 Next();
                 targets.push_back(Expr());
-                if (targets.back()->kind != Kind::Name)
-                    Fail("expected a name in the list of 'with'");
+                names = names && targets.back()->kind == Kind::Name;
+            }
+            if (!IsOp("=")) {
+                // "with a, b": the values after the first are worked out and not used
+                n->a = std::move(targets[0]);
+                for (size_t i = 1; i < targets.size(); ++i)
+                    n->x().items2.push_back(std::move(targets[i]));
+                ++withDepth_;
+                n->body = OptBlock(n->line);
+                --withDepth_;
+                return n;
+            }
+            if (!names) {
+                // "with t.x, u.y = 1, 2": the object is the first value; the targets are assigned it and
+                // the other values
+                for (const NodeP& target : targets) {
+                    CheckAssignable(*target);
+                    if (target->kind == Kind::Table)
+                        throw CompileError(target->line, "cannot destructure in the list of 'with'");
+                }
+                ExpectOp("=");
+                std::vector<NodeP> values;
+                ValueList(values);
+                n->a = std::move(values[0]);
+                n->items = std::move(targets);
+                for (size_t i = 1; i < values.size(); ++i)
+                    n->x().items2.push_back(std::move(values[i]));
+                ++withDepth_;
+                n->body = OptBlock(n->line);
+                --withDepth_;
+                return n;
             }
             n->a = Make(Kind::Name, n->line);
             n->a->text = targets[0]->text;
@@ -835,7 +886,7 @@ private:
                 NodeP block = Make(Kind::Do, n->line);
                 block->body.push_back(std::move(assign));
                 ++withDepth_;
-                n->body = OptBlock();
+                n->body = OptBlock(n->line);
                 --withDepth_;
                 block->body.push_back(std::move(n));
                 return block;
@@ -843,15 +894,13 @@ private:
         }
         if (n->text.empty() && IsOp("=")) {
             // "with .sub = value", "with t.x = value": the object is also assigned to that target
-            CheckAssignable(*n->a);
-            if (n->a->kind == Kind::Table)
-                Fail("cannot destructure the object of 'with'");
+            CheckAssignable(*n->a); // "with {a, b} = value": a and b are locals of the with
             Next();
             n->b = std::move(n->a);
             n->a = Expr();
         }
         ++withDepth_;
-        n->body = OptBlock();
+        n->body = OptBlock(n->line);
         --withDepth_;
         return n;
     }
@@ -920,7 +969,7 @@ private:
     {
         const int line = Next().line;
         NodeP n = ForLoop(line);
-        n->body = OptBlock();
+        n->body = OptBlock(line);
         return n;
     }
 
@@ -991,11 +1040,22 @@ private:
         n->value = value;
         if (!value || Peek().type == TokType::Name) {
             n->text = NameToken("a class name");
-            if (IsOp(".") && !Peek().space && !exported) {
-                // "class a.b.C": the class is assigned to that field
+            if ((IsOp(".") || IsOp("[")) && !Peek().space && !exported) {
+                // "class a.b.C", "class a.b["C"]": the class is assigned to that field, named by its key
                 NodeP target = Make(Kind::Name, line);
                 target->text = n->text;
-                while (IsOp(".") && !Peek().space) {
+                while ((IsOp(".") || IsOp("[")) && !Peek().space) {
+                    if (IsOp("[")) {
+                        NodeP index = Make(Kind::Index, line);
+                        index->a = std::move(target);
+                        index->b = BracketedKey();
+                        const Node& key = *index->b;
+                        const bool named = key.kind == Kind::String && key.quote != '[' &&
+                                           std::none_of(key.items.begin(), key.items.end(), [](const NodeP& p) { return p != nullptr; });
+                        n->text = named ? key.text : "";
+                        target = std::move(index);
+                        continue;
+                    }
                     Next();
                     NodeP f = Make(Kind::Field, line);
                     f->a = std::move(target);
@@ -1105,6 +1165,8 @@ private:
             const int precedence = BinaryPrecedence(t);
             if (precedence == 0 || precedence < minPrecedence)
                 break;
+            if (t.text == "<" && IsOp("-", 1) && !Peek(1).space && Peek(2).space)
+                Unsupported("'<-' (a backcall; for a comparison with a negative number write '< -x')");
             if (!chain) {
                 chain = Make(Kind::Binary, t.line);
                 chain->items.push_back(std::move(left));
@@ -1584,10 +1646,11 @@ private:
                     param.defaultValue = Expr();
                 }
                 n->x().params.push_back(std::move(param));
+                const size_t before = pos_;
                 SkipLayout();
                 if (IsOp(","))
                     Next();
-                else if (!IsOp(")") && !IsKw("using"))
+                else if (!IsOp(")") && !IsKw("using") && pos_ == before) // a line break separates too
                     Fail("expected ',' or ')' in the parameter list but found " + Describe(Peek()));
             }
             Next();

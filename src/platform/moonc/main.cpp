@@ -2,13 +2,19 @@
 // given, else beside the source (its name with the first ".moon" removed, plus ".lua"), through a
 // temporary file and a rename, and only after Lua's own parser accepted it. On an error nothing is
 // written, "file:line: message" goes to stderr and the exit status is 1 (2 for a bad command line
-// or a source that can't be read, 3 for an output that can't be written).
+// or a source that can't be read, 3 for an output that can't be written). The Lua file ends in a line map
+// (two comment lines) that names the source and its line for each line of the Lua.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <lauxlib.h>
 #include <lua.h>
@@ -43,6 +49,19 @@ std::string CheckLua(const std::string& code, const std::string& name)
     return error;
 }
 
+// Two comment lines ending the Lua file: the source's path, and the source line of each line of the Lua
+// above them (0 for none), so that an error at a line of the Lua can be told at the line of the source.
+std::string LineMap(std::string source, const std::vector<int>& lines)
+{
+    for (char& c : source)
+        if (c == '\n' || c == '\r')
+            c = '?';
+    std::string map = "-- moonc source: " + source + "\n-- moonc lines: ";
+    for (size_t i = 0; i < lines.size(); ++i)
+        map += (i ? "," : "") + std::to_string(lines[i]);
+    return map + "\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,17 +70,42 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: moonc <file.moon> [<output.lua>]\n");
         return 2;
     }
+    // The compiler ends with the program that started it, even one killed without a chance to say so.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     const std::string source = argv[1];
-    std::ifstream in(source, std::ios::binary);
-    std::stringstream text;
+    // Only a regular file is read: a pipe or a device would hold the compiler until written to.
+    const int descriptor = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (descriptor < 0 || fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fprintf(stderr, "%s:0: %s\n", source.c_str(),
+                     descriptor < 0 ? "cannot read the file" : "cannot read the file: not a regular file");
+        if (descriptor >= 0)
+            close(descriptor);
+        return 2;
+    }
+    std::string text;
+    bool readFailed = false;
+    char buffer[65536];
+    while (true) {
+        const ssize_t got = read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            readFailed = true;
+        if (got <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    close(descriptor);
     // An empty file is valid and compiles to an empty chunk; only a failed read is an error.
-    if (!in || (in.peek() != std::ifstream::traits_type::eof() && !(text << in.rdbuf())) || in.bad()) {
+    if (readFailed) {
         std::fprintf(stderr, "%s:0: cannot read the file\n", source.c_str());
         return 2;
     }
     std::string lua;
+    std::vector<int> lines;
     try {
-        lua = moonc::CompileSource(text.str());
+        lua = moonc::CompileSource(text, &lines);
     } catch (const moonc::CompileError& e) {
         std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), e.line, e.what());
         return 1;
@@ -80,6 +124,7 @@ int main(int argc, char** argv)
                      rejected.c_str());
         return 1;
     }
+    lua += LineMap(source, lines);
     const std::string out = argc == 3 ? argv[2] : OutputPath(source);
     const std::string temp = out + ".tmp" + std::to_string(getpid());
     FILE* file = std::fopen(temp.c_str(), "wb");

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <utility>
 
+#include "core/Stream.h"
 #include "core/Trace.h"
 #include "platform/studio/StudioOutput.h"
 
@@ -400,14 +400,12 @@ Resolved ResolveInstance(std::uint64_t id)
     return r;
 }
 
+// A regular file's text (a pipe or a device is never waited on).
 std::string ReadWholeFile(const std::string& path, bool* found)
 {
-    std::ifstream in(path, std::ios::binary);
-    *found = static_cast<bool>(in);
-    std::ostringstream text;
-    if (in)
-        text << in.rdbuf();
-    return text.str();
+    std::string text, problem;
+    *found = ReadRegularFile(path, text, problem);
+    return text;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "core/Stream.h"
 #include "core/Trace.h"
 
 namespace studio {
@@ -22,6 +23,8 @@ float gSilentStep = 0.0f;
 // Reads the whole file as 16-bit frames; false when libsndfile can't open it or it has no frames.
 bool DecodeFile(const std::string& path, std::vector<short>* samples, int* channels, int* rate, float* seconds)
 {
+    if (IsNotRegularFile(path))
+        return false;  // a pipe or a device could keep the game waiting for ever
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file)
