@@ -463,18 +463,24 @@ TileMap::~TileMap()
 }
 
 
+// The tileset with the largest first gid not above the tile number (the first listed of equals).
+const Tileset* TileMap::OwnerOf(std::int64_t tile) const
+{
+    const Tileset* owner = nullptr;
+    for (const auto& candidate : tilesets) {
+        if (candidate && candidate->firstGidMinusOne < tile &&
+            (!owner || candidate->firstGidMinusOne > owner->firstGidMinusOne))
+            owner = candidate.get();
+    }
+    return owner;
+}
+
 bool TileMap::FindTile(std::int32_t stored, const Tileset** tileset, int* column, int* row) const
 {
     const std::int64_t gid = TiledMap::TileOf(stored);
     if (gid <= 0)
         return false;
-    // The tileset with the largest first gid not above the gid (the first listed of equals).
-    const Tileset* owner = nullptr;
-    for (const auto& candidate : tilesets) {
-        if (candidate && candidate->firstGidMinusOne < gid &&
-            (!owner || candidate->firstGidMinusOne > owner->firstGidMinusOne))
-            owner = candidate.get();
-    }
+    const Tileset* owner = OwnerOf(gid);
     if (!owner)
         return false;
     const std::int64_t entry = gid - owner->firstGidMinusOne;
@@ -497,12 +503,7 @@ void TileMap::TileSize(std::int32_t gid, float& across, float& up) const
     across = 1.0f;
     up = 1.0f;
     const std::int64_t tile = TiledMap::TileOf(gid);
-    const Tileset* owner = nullptr;
-    for (const auto& candidate : tilesets) {
-        if (candidate && candidate->firstGidMinusOne < tile &&
-            (!owner || candidate->firstGidMinusOne > owner->firstGidMinusOne))
-            owner = candidate.get();
-    }
+    const Tileset* owner = OwnerOf(tile);
     if (!owner)
         return;
     const TiledMap::TilesetGeometry& geometry = owner->geometry;

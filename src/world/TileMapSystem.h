@@ -77,6 +77,7 @@ struct TileMap {
     // The cells a gid's tile covers as drawn, across and up: its size over the map's cell size (1 by
     // 1 when either is unknown), swapped when it is flipped anti-diagonally.
     void TileSize(std::int32_t gid, float& across, float& up) const;
+    const Tileset* OwnerOf(std::int64_t tile) const;
 
     std::int32_t width = 0;
     std::int32_t height = 0;

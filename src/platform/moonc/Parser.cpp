@@ -851,9 +851,7 @@ private:
                 n->a = std::move(targets[0]);
                 for (size_t i = 1; i < targets.size(); ++i)
                     n->x().items2.push_back(std::move(targets[i]));
-                ++withDepth_;
-                n->body = OptBlock(n->line);
-                --withDepth_;
+                n->body = WithBody(n->line);
                 return n;
             }
             if (!names) {
@@ -871,9 +869,7 @@ private:
                 n->items = std::move(targets);
                 for (size_t i = 1; i < values.size(); ++i)
                     n->x().items2.push_back(std::move(values[i]));
-                ++withDepth_;
-                n->body = OptBlock(n->line);
-                --withDepth_;
+                n->body = WithBody(n->line);
                 return n;
             }
             n->a = Make(Kind::Name, n->line);
@@ -885,9 +881,7 @@ private:
                 ValueList(assign->x().items2);
                 NodeP block = Make(Kind::Do, n->line);
                 block->body.push_back(std::move(assign));
-                ++withDepth_;
-                n->body = OptBlock(n->line);
-                --withDepth_;
+                n->body = WithBody(n->line);
                 block->body.push_back(std::move(n));
                 return block;
             }
@@ -899,10 +893,17 @@ private:
             n->b = std::move(n->a);
             n->a = Expr();
         }
-        ++withDepth_;
-        n->body = OptBlock(n->line);
-        --withDepth_;
+        n->body = WithBody(n->line);
         return n;
+    }
+
+    // A with's body, parsed with '.name' and '\name' read as members of the with's object.
+    Block WithBody(int line)
+    {
+        ++withDepth_;
+        auto body = OptBlock(line);
+        --withDepth_;
+        return body;
     }
 
     // The head of a for loop or comprehension clause after 'for'; fills names and exprs.
