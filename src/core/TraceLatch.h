@@ -8,7 +8,6 @@
 // condition checked every frame, when a frame passes without it (`EndFrame` once a frame).
 #include <cstddef>
 #include <iterator>
-#include <iterator>
 #include <map>
 #include <string>
 
