@@ -255,7 +255,8 @@ TEST_F(TileDrawTest, TiledMapsDrawAsTiledShowsThem)
                         {"Stripes", 0, 0, 8, true, 2},
                         {"Overlap", 0, 0, 8, true}, {"LivingRoomSaved", 0, 0, 32, true},
                         {"Wide", 0, 0},          {"Wide", 0, 0, 8, true}, {"Shifted", 0, 0, 8, true},
-                        {"Keyed", 0, 0, 8, true}, {"Seams", 0, 0, 8, true}, {"Seams", 0, 0, 8, true, 1, 0.25f}};
+                        {"Keyed", 0, 0, 8, true}, {"Seams", 0, 0, 8, true}, {"Seams", 0, 0, 8, true, 1, 0.25f},
+                        {"Spacing", 0, 0, 8, true, 1, 0.25f}};
     const std::string fixtures = (RepoDir() / "tests/world/tiled").string();
     for (const char* file : {"assets/textures/Quarters.png", "assets/textures/Spaced.png", "assets/textures/Stripes.png",
                              "assets/textures/Big.png", "assets/data/tilesets/Quarters.json",
