@@ -2,7 +2,6 @@
 
 #include <iterator>
 
-#include "core/FileProblem.h"
 #include "core/GameObject.h"
 #include "core/GameObjectManager.h"
 #include "core/Message.h"
@@ -120,9 +119,8 @@ void StudioSystem::LoadGUIDs()
     const std::string path = gLiveUpdate ? gLiveUpdatePath + "GUIDs.txt" : std::string(kGuidsPath);
     Stream file(path.c_str(), StreamMode_Path, false);
     if (!file.IsValid()) {
-        const std::string why = FileProblem(path);
         Trace("Failed to open from file path %s (%s); the game runs silent", path.c_str(),
-              why.empty() ? "it can't be read" : why.c_str());
+              file.problem.empty() ? "it is empty" : file.problem.c_str());
         return;
     }
     Trace("Successfully opened from file path %s", path.c_str());

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/Behavior.h"
-#include "core/FileProblem.h"
 #include "core/GameObjectFactory.h"
 #include "core/GameObjectManager.h"
 #include "core/Message.h"
@@ -392,8 +391,10 @@ void GameObject::ReportUnknownBehaviorType(Stream& stream) const
         return;
     const std::string typeName = stream.ReadString("Behavior", "BehaviorType");
     const std::vector<std::string> known = RegisteredBehaviorNames();
+    std::string text;
+    std::string problem;
     if (std::find(known.begin(), known.end(), typeName) != known.end() ||
-        FileProblem(AssetDataPath + typeName + ".json").empty())
+        ReadRegularFile(AssetDataPath + typeName + ".json", text, problem))
         return;
     Trace("Object %s: \"BehaviorType\" \"%s\" doesn't exist or is misspelled; the archetype's behaviour is kept",
           name.c_str(), typeName.c_str());

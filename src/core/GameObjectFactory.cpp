@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/Component.h"
-#include "core/FileProblem.h"
+#include "core/JsonProblem.h"
 #include "core/GameObject.h"
 #include "core/GameObjectManager.h"
 #include "core/Message.h"
@@ -34,10 +34,9 @@ void ReportUnusable(const Stream& stream, const std::string& name)
 {
     if (stream.IsValid() && stream.data.IsObject())
         return;
-    const std::string why =
-        !stream.IsValid() ? FileProblem(AssetDataPath + name + ".json") : JsonProblem(stream.text);
+    const std::string why = !stream.IsValid() ? stream.problem : JsonProblem(stream.text);
     Trace("GameObjectFactory: object file \"%s.json\" can't be used (%s); \"%s\" is built empty", name.c_str(),
-          why.empty() ? (stream.IsValid() ? "not a JSON object" : "it can't be read") : why.c_str(), name.c_str());
+          why.empty() ? (stream.IsValid() ? "not a JSON object" : "it is empty") : why.c_str(), name.c_str());
 }
 
 // One nested creation; the outermost one starts the count of built objects afresh.

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "core/Engine.h"
 #include "core/GameObject.h"
@@ -317,21 +319,33 @@ Window::Window()
     WindowHeight = 1080;
     ViewportMode = 1;
 
-    glfwInit();
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_STENCIL_BITS, 8);
-    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-
-    GLFWmonitor* monitor = fullscreen ? glfwGetPrimaryMonitor() : nullptr;
-    // A screen smaller than 1920 x 1080 would show only part of a frame that size: fullscreen then
-    // takes the screen's own size.
-    if (const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr) {
-        if (mode->width > 0 && mode->height > 0 && (mode->width < WindowWidth || mode->height < WindowHeight)) {
-            WindowWidth = mode->width;
-            WindowHeight = mode->height;
+    // A loaded X server may refuse a connection for a moment: the start is tried a few times, quietly,
+    // before a failure counts (it ends the trace log). Without any display the game gives up in about
+    // two seconds.
+    GLFWmonitor* monitor = nullptr;
+    for (int attempt = 0; attempt < 4 && !window; ++attempt) {
+        if (attempt > 0) {
+            glfwTerminate();
+            std::this_thread::sleep_for(std::chrono::milliseconds(250 * attempt));
         }
+        if (glfwInit() != GLFW_TRUE)
+            continue;
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+        glfwWindowHint(GLFW_STENCIL_BITS, 8);
+        glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+
+        monitor = fullscreen ? glfwGetPrimaryMonitor() : nullptr;
+        // A screen smaller than 1920 x 1080 would show only part of a frame that size: fullscreen then
+        // takes the screen's own size.
+        if (const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr) {
+            if (mode->width > 0 && mode->height > 0 && (mode->width < WindowWidth || mode->height < WindowHeight)) {
+                WindowWidth = mode->width;
+                WindowHeight = mode->height;
+            }
+        }
+        window = glfwCreateWindow(WindowWidth, WindowHeight, WINDOW_TITLE, monitor, nullptr);
     }
 
     fullscreenWidth = WindowWidth;
@@ -342,7 +356,6 @@ Window::Window()
     camera.viewport[3] = static_cast<float>(WindowHeight);
     CameraList.push_back(camera);
 
-    window = glfwCreateWindow(WindowWidth, WindowHeight, WINDOW_TITLE, monitor, nullptr);
     if (!window) {
         const int error = glfwGetError(nullptr);
         glfwTerminate();

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "core/CreditsScroll.h"
-#include "core/FileProblem.h"
+#include "core/JsonProblem.h"
 #include "core/GameObject.h"
 #include "core/GameObjectFactory.h"
 #include "core/GameObjectManager.h"
@@ -229,9 +229,8 @@ bool MenuSystem::Load(const std::string& name)
     // parse (a stray comma, a NaN) builds nothing and is left as it is; the caller keeps its own menu on
     // screen.
     if (!stream.IsValid()) {
-        const std::string problem = FileProblem(AssetDataPath + "menus/" + name + ".json");
         Trace("Menu \"%s.json\" not found! (%s); the menu is not opened", name.c_str(),
-              problem.empty() ? "it can't be read" : problem.c_str());
+              stream.problem.empty() ? "it is empty" : stream.problem.c_str());
         return false;
     }
     if (!stream.data.IsObject()) {

@@ -309,7 +309,7 @@ TEST_F(BadDataTest, SlipsADesignerMakesGiveOneLineNamingThem)
     };
     auto load = [&] { LoadSceneTwice("LivingRoomScene"); };
     const std::tuple<std::string, std::string, std::function<void()>, std::string, int> rows[] = {
-        {scene, replaced(scene, "WallPillar", "WallPilar"), load, "\"archetypes/WallPilar.json\" can't be used (no such file)", 2},
+        {scene, replaced(scene, "WallPillar", "WallPilar"), load, "\"archetypes/WallPilar.json\" can't be used (it does not exist)", 2},
         {"Player.json", R"({"Archetype": "Player", "Behavior": {"BehaviorType": "BehaviourPlayer"}})",
          [&] { MakeWorld(); factory->CreateGameObject("Player", true); DeleteWorld(); }, "\"BehaviourPlayer\" doesn't exist", 1},
         {scene, "{}", load, "the scene shows nothing", 1},

@@ -126,7 +126,7 @@ TEST(MenuRun, SplashTitleMainMenuLevelPauseOptionsAndCredits)
     auto counted = [&](const char* n) { return std::regex_replace(shipped, std::regex("Objects\": 14"), n); };
     for (const auto& [text, cause] : std::vector<std::pair<std::string, std::string>>{
              {broken, "line "}, {counted("Objects\": 0"), "nothing to show"}, {counted("Objects\": -2147483648"), "nothing"},
-             {"", "no such file"}, {"/", "a folder, not a file"}, {"Nowhere.json", "to nothing"}, {"Options.json", "loop"}}) {
+             {"", "it does not exist"}, {"/", "it is a folder"}, {"Nowhere.json", "to nothing"}, {"Options.json", "loop"}}) {
         fs::remove_all(options);
         if (text == "/")
             fs::create_directory(options);

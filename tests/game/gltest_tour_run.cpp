@@ -139,7 +139,8 @@ struct Recording {
         std::vector<std::size_t> heard{Samples()};
         for (int n = 1; n <= frames; ++n) {
             game.Frame();
-            for (int wait = 0; wait < 400 && Samples() < heard[0] + n * 22050 / 60; ++wait)
+            // The back end writes in real time; a loaded machine may keep its thread waiting a while.
+            for (int wait = 0; wait < 5000 && Samples() < heard[0] + n * 22050 / 60; ++wait)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             heard.push_back(Samples());
         }

@@ -210,7 +210,7 @@ TEST_F(MenusTest, MissingMenuReportsAndBuildsNothing)
     EXPECT_EQ(MenuSystem::MenuObjectCount(), 0);
     const std::string log = Log();
     EXPECT_EQ(log.find("Assertion"), std::string::npos) << log;
-    EXPECT_NE(log.find("Menu \"Nowhere.json\" not found! (no such file)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Menu \"Nowhere.json\" not found! (it does not exist)"), std::string::npos) << log;
 }
 
 TEST_F(MenusTest, CreditsSpanSpeedAndStops)
