@@ -413,6 +413,9 @@ TEST(Moonc, ErrorsNameTheLineAndWriteNothing)
         EXPECT_TRUE(Contains(run.errors, file.string() + ":" + std::to_string(c.line) + ": ")) << run.errors;
         EXPECT_FALSE(fs::exists(dir / "bad.lua"));
     }
+    // A header with nothing under it says what is missing.
+    WriteFile(dir / "bad.moon", "x = 1\nif x\nprint 2\n");
+    EXPECT_TRUE(Contains(Compile(dir / "bad.moon").errors, "bad.moon:2: an indented body is expected"));
 }
 
 TEST(Moonc, OutputDropsTheFirstMoonOfTheNameAndReplacesAtomically)
