@@ -302,8 +302,7 @@ TEST_F(BadDataTest, ScenesLoadFromBrokenFiles)
 
 TEST_F(BadDataTest, SlipsADesignerMakesGiveOneLineNamingThem)
 {
-    // A file written, what runs, and the line that says what is wrong: once (twice: once a scene build),
-    // with no follow-on line about the empty object it leaves.
+    // A file written, what runs, and the one line that says what is wrong (twice: once a scene build).
     const std::string scene = "scenes/LivingRoomScene.json", tiles = "tilesets/HouseTiles.json";
     auto replaced = [](const std::string& file, const char* from, const char* to) {
         return std::regex_replace(ReadText("assets/data/" + file), std::regex(from), to);

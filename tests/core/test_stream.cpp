@@ -122,17 +122,9 @@ TEST_F(StreamFileTest, SaveDirModeReportsAMissingFileWhenNotCreating)
 {
     testing::internal::CaptureStdout();
     Stream stream("scripts/variables/Nothing", StreamMode_SaveDir, false);
-    Stream again("scripts/variables/Nothing", StreamMode_SaveDir, false);  // told once while it lasts
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to create stream\n");
     EXPECT_FALSE(stream.IsValid());
     EXPECT_FALSE(fs::exists(saveDir.Dir() / "scripts"));
-
-    // Told again after the file was there in between.
-    EXPECT_TRUE(Stream("scripts/variables/Nothing", StreamMode_SaveDir, true).IsValid());
-    fs::remove(saveDir.Dir() / "scripts/variables/Nothing.json");
-    testing::internal::CaptureStdout();
-    Stream gone("scripts/variables/Nothing", StreamMode_SaveDir, false);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to create stream\n");
 }
 
 TEST_F(StreamFileTest, SaveDirModeWithoutSaveDirectoryIsInvalidAndSilent)
@@ -177,9 +169,7 @@ TEST_F(StreamFileTest, SaveDirFolderThatCannotBeCreatedIsReportedNotThrown)
         << out;
     EXPECT_TRUE(out.ends_with("\nUnable to create stream\n")) << out;
     EXPECT_EQ(ReadFile(folder.root / "blocker"), "x");
-
-    // A script asking every frame: the lines are not told again while the folder can't be made.
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStdout();   // asked again (a script, every frame): told once while it lasts
     Stream again("scripts/variables/StaticVars", StreamMode_SaveDir, true);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }

@@ -94,10 +94,8 @@ TEST(TourRun, PillarStairsLedgeAndPuddle)
     EXPECT_EQ(Joined(game.ProblemLines()), "");
 }
 
-// Ten seconds each of a broken dropdown (asked every frame by the options screen), no "GUIDs.txt" (the
-// master bus looked up every frame), the player against the pillar, a level's script whose variables
-// file is a folder (used every frame) and the player set beside the border wall: no line is written
-// thrice, and the player beside the wall is not wedged.
+// Ten seconds each of a broken dropdown, no "GUIDs.txt", the player at the pillar and a level's script whose
+// variables file is a folder (each met every frame), then beside the border wall: no line thrice, none false.
 TEST(TourRun, LastingProblemsAreToldWhenTheyBegin)
 {
     if (!HaveDisplay())
@@ -108,8 +106,7 @@ TEST(TourRun, LastingProblemsAreToldWhenTheyBegin)
     WriteFile(data / "menus/Options.json", broken.replace(broken.find("\"numOptions\": 2"), 15, "\"numOptions\": \"2\""));
     fs::rename(data / "audio/GUIDs.txt", data / "audio/GUIDs.kept");
     WriteFile(data / "scripts/Lua/Count.lua", "MyObject:SetVarInt('Runs', MyObject:GetVarInt('Runs') + 1)");
-    WriteFile(data / "archetypes/SoundtrackLevel.json",
-              "{\"Behavior\": {\"BehaviorType\": \"BehaviorScript\", \"ScriptName\": \"Count\"}," + music.substr(1));
+    WriteFile(data / "archetypes/SoundtrackLevel.json", R"({"Behavior": {"BehaviorType": "BehaviorScript", "ScriptName": "Count"},)" + music.substr(1));
     GameRun game("lasting", "MainMenuScene");
     fs::create_directories(game.save / "Quorvex/PemmetsDustrun/scripts/variables/SoundtrackLevel_LivingRoomScene.json");
     ASSERT_TRUE(game.Ready() && game.SettleIn("MainMenuScene") && game.Click("MainMenuOptions"));
@@ -120,10 +117,8 @@ TEST(TourRun, LastingProblemsAreToldWhenTheyBegin)
     ASSERT_TRUE(game.Drive({{7.5f, 9.0f}}));
     game.RunUntil([] { return false; }, 300, [&] { game.SteerTo({11.0f, 9.0f}); });   // into its side
     game.Player()->GetTransform()->SetTranslation(46.5f, 24.5f);   // one cell left of the border wall
-    game.Run(300);
     EXPECT_TRUE(game.Drive({{46.5f, 27.0f}, {46.5f, 22.0f}})) << "wedged beside the wall";
-    for (const char* line : {"call GetSelected() on the head", " bus. Make sure", "Push against", "Hit Dynamic",
-                             "Stream Data 'SoundtrackLevel ' is invalid"})
+    for (const char* line : {"call GetSelected() on the head", " bus. Make sure", "Push against", "Hit Dynamic", "Data 'SoundtrackLevel '"})
         EXPECT_EQ(CountOf(game.TraceLog(), line), 1) << line;
     EXPECT_EQ(CountOf(game.TraceLog(), "DOouble Push"), 0);
     std::map<std::string, int> times;

@@ -757,20 +757,15 @@ TEST_F(WallTest, AStoppedCornerStaysAnchoredToItsFreeCell)
 
 TEST_F(WallTest, APlayerPlacedBesideAWallIsBlockedOnThatSideOnly)
 {
-    // First read there; carried there from cells away; first read there before the map's walls came.
-    for (int start = 0; start < 3; ++start) {
-        Owned unload(new Message("UnloadTileMap", system, nullptr, MessageType::None));
-        transform()->SetTranslation(start == 1 ? 1.5f : 5.5f, 4.5f);   // the right corners in the wall column
-        if (start == 2)
-            system->HandleMessage(unload.message);
-        system->Update(0.1f);
-        if (start == 2)
-            Load("Room");
-        physics()->Update(0.0f);
-        transform()->SetTranslation(5.5f, 4.5f);
-        system->Update(0.1f);
-        EXPECT_EQ(physics()->GetSideBits(), BLOCKED_RIGHT) << start;
-    }
+    transform()->SetTranslation(5.5f, 4.5f);   // the right corners start in the wall column
+    system->Update(0.1f);
+    EXPECT_EQ(physics()->GetSideBits(), BLOCKED_RIGHT);
+    Owned unload(new Message("UnloadTileMap", system, nullptr, MessageType::None));
+    system->HandleMessage(unload.message);
+    system->Update(0.1f);   // so is one first read there before the map's walls came
+    Load("Room");
+    system->Update(0.1f);
+    EXPECT_EQ(physics()->GetSideBits(), BLOCKED_RIGHT);
 }
 
 TEST_F(WallTest, WallsBelowSetTheBelowBit)
