@@ -52,14 +52,16 @@ void RegisterComponentMaker(ComponentType type, ComponentMaker make)
 
 GameObject::GameObject() = default;
 
-GameObject::GameObject(Stream& stream)
+GameObject::GameObject(Stream& stream) : unusableFile(!stream.IsValid() || !stream.data.IsObject())
 {
-    name = stream.ReadString("Name");
+    if (!unusableFile)
+        name = stream.ReadString("Name");
     ReadChildren(stream);
     CreateComponents(stream);
 }
 
-GameObject::GameObject(const GameObject& other) : Object(), destroy(other.destroy), name(other.name)
+GameObject::GameObject(const GameObject& other)
+    : Object(), destroy(other.destroy), unusableFile(other.unusableFile), name(other.name)
 {
     for (Component* source : other.components) {
         if (!source)

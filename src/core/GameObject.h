@@ -29,7 +29,7 @@ public:
     // Builds the object from an object or archetype file: "Name", "Children" (created through the
     // GameObjectFactory), then the components of the blocks present. Every object gets a Physics.
     explicit GameObject(Stream& stream);
-    // Copies the name, the destroy flag and the child names; clones every component for the new
+    // Copies the name, the destroy flag, the child names and whether its file was unusable; clones every component for the new
     // object. The id, the parent and the children are not copied.
     GameObject(const GameObject& other);
     GameObject& operator=(const GameObject&) = delete;
@@ -56,6 +56,9 @@ public:
     // "ColliderIDRemove" (with a collider) and "Remove Object Index" (always).
     void RequestDestroy();
     bool IsDestroyRequested() const { return destroy != 0; }
+    // Built from an object file that could not be used (the factory has told which and why): the
+    // object is empty, and its lack of a name or a Transform is no news.
+    bool FromUnusableFile() const { return unusableFile; }
     // Applies an object file over an object built from its archetype.
     void ReadOverrides(Stream& stream);
 
@@ -109,6 +112,7 @@ private:
     void ReportUnknownBehaviorType(Stream& stream) const;
 
     std::uint8_t destroy = 0;
+    bool unusableFile = false;
     std::string name;
     std::uint32_t id = 0;
     Component* components[COMPONENT_TYPE_COUNT] = {};  // owned

@@ -20,6 +20,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/Trace.h"
+#include "core/TraceLatch.h"
 
 using rapidjson::Value;
 
@@ -146,10 +147,48 @@ void ReplaceBackslashes(std::string& path)
             c = '/';
 }
 
-void PrintUnableToCreate()
+// Save files that could not be made, and folders that could not be made with the cause: a script may
+// ask for one every frame, so each is told when the condition begins, and again only after that file
+// was opened in between.
+TraceLatch& Unmade()
 {
+    static TraceLatch latch;
+    return latch;
+}
+
+std::string StreamKey(const std::string& path)
+{
+    return "stream:" + path;
+}
+
+std::string FolderKey(const std::string& folder)
+{
+    return std::string("folder:") + folder + '\0';
+}
+
+void PrintUnableToCreate(const std::string& path)
+{
+    if (!Unmade().Begins(StreamKey(path)))
+        return;
     std::printf("Unable to create stream\n");
     std::fflush(stdout);
+}
+
+void TraceUnableToCreateFolder(const std::string& folder, const std::string& why)
+{
+    if (Unmade().Begins(FolderKey(folder) + why))
+        Trace("Unable to create folder %s: %s", folder.c_str(), why.c_str());
+}
+
+// The save file at path was opened: its lines (and its folder's) are told again when it next fails.
+void Made(const std::string& path)
+{
+    TraceLatch& latch = Unmade();
+    if (latch.Empty())
+        return;
+    latch.Ends(StreamKey(path));
+    const std::string folder = FolderKey(path.substr(0, path.find_last_of('/')));
+    latch.EndIf([&](const std::string& key) { return key.compare(0, folder.size(), folder) == 0; });
 }
 
 // Creates a missing file holding an empty JSON object, durably (see AtomicFile). A file that is there
@@ -219,29 +258,31 @@ Stream::Stream(const char* name_, int mode_, bool createIfMissing_)
     }
 
     if (ReadFile(path)) {
+        Made(path);
         Parse();
         return;
     }
     if (!createIfMissing) {
-        PrintUnableToCreate();
+        PrintUnableToCreate(path);
         return;
     }
     const std::string folder = path.substr(0, path.find_last_of('/'));
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        Trace("Unable to create folder %s: %s", folder.c_str(), ec.message().c_str());
-        PrintUnableToCreate();
+        TraceUnableToCreateFolder(folder, ec.message());
+        PrintUnableToCreate(path);
         NotMade();
         return;
     }
     if (!WriteNewObjectFile(path)) {
         NotMade();
     } else if (ReadFile(path)) {
+        Made(path);
         Parse();
         return;
     }
-    PrintUnableToCreate();
+    PrintUnableToCreate(path);
 }
 
 void Stream::NotMade()

@@ -388,7 +388,8 @@ void Scene::CreateSceneObjects()
         const std::string shown = object->GetName();
         Transform* transform = object->GetTransform();
         if (!transform) {
-            Trace("Scene %s: object \"%s\" has no Transform; it is not placed", name.c_str(), shown.c_str());
+            if (!object->FromUnusableFile())
+                Trace("Scene %s: object \"%s\" has no Transform; it is not placed", name.c_str(), shown.c_str());
             continue;
         }
         float x = 0.0f;

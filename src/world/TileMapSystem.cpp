@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/GameObject.h"
 #include "core/Matrix4f.h"
@@ -637,6 +638,7 @@ bool TileMapSystem::IsWall(int row, int column) const
 void TileMapSystem::ClearWalls()
 {
     walls.clear();
+    cornersKnown = false;
 }
 
 void TileMapSystem::SetWall(std::size_t row, std::size_t column)
@@ -689,6 +691,10 @@ TileMap* TileMapSystem::LoadTileMap(const std::string& name)
     map->displayed = false;
     map->mesh = GraphicsLibraryInstance ? GraphicsLibrary::GetMesh("textured_mesh") : nullptr;
     gridRowOrigin = map->height - 1;
+    // The cells the corners came from were read on the walls (and rows) before this map: they start
+    // again from where the player stands on the new ones, or a player read first with no map at all
+    // would be anchored outside the map and read as wedged beside its border wall.
+    cornersKnown = false;
     if (GrowGrid(map->width, map->height))
         PostCameraBounds();
     if (!readable)
@@ -931,6 +937,11 @@ void TileMapSystem::Update(float)
     corners[1] = {column, row - 1};     // upper left
     corners[2] = {column + 1, row};     // lower right
     corners[3] = {column + 1, row - 1}; // upper right
+    // A corner more than a cell from the cell it came from was carried there (a spawn point, a script
+    // or a test setting the position), not driven: the corners start again from where the player is.
+    for (int i = 0; i < 4 && cornersKnown; ++i)
+        cornersKnown = std::abs(corners[i].column - lastCorners[i].column) <= 1 &&
+                       std::abs(corners[i].row - lastCorners[i].row) <= 1;
     if (!cornersKnown) {
         // A player placed beside a wall has corners in it that came from no free cell: they are taken
         // to come from the player's own cell, so the wall blocks the side it is on (anchored to the

@@ -302,7 +302,7 @@ TEST_F(BadDataTest, ScenesLoadFromBrokenFiles)
 
 TEST_F(BadDataTest, SlipsADesignerMakesGiveOneLineNamingThem)
 {
-    // A file written, what runs, and the line that says what is wrong: once (twice: once a scene build).
+    // A file written, what runs, and the one line that says what is wrong (twice: once a scene build).
     const std::string scene = "scenes/LivingRoomScene.json", tiles = "tilesets/HouseTiles.json";
     auto replaced = [](const std::string& file, const char* from, const char* to) {
         return std::regex_replace(ReadText("assets/data/" + file), std::regex(from), to);
@@ -320,7 +320,9 @@ TEST_F(BadDataTest, SlipsADesignerMakesGiveOneLineNamingThem)
         ::testing::internal::GetCapturedStdout();
     for (const auto& [file, text, run, line, times] : rows) {
         WriteText("assets/data/" + file, text);
-        EXPECT_EQ(testsupport::CountOf(testsupport::CaptureConsole(run), line), times) << line;
+        const std::string out = testsupport::CaptureConsole(run);
+        EXPECT_EQ(testsupport::CountOf(out, line), times) << line;
+        EXPECT_EQ(testsupport::CountOf(out, "name 'Name'") + testsupport::CountOf(out, "has no Transform"), 0) << out;
     }
     if (!Verbose())
         ::testing::internal::CaptureStdout();

@@ -245,7 +245,7 @@ TEST_F(Factory, MissingFileGivesANamelessObjectWithPhysics)
     EXPECT_EQ(object->GetName(), "");
     EXPECT_NE(object->GetPhysics(), nullptr);
     EXPECT_EQ(CountComponents(object), 1);
-    EXPECT_NE(out.find("Name"), std::string::npos) << "the missing \"Name\" is reported:\n" << out;
+    EXPECT_EQ(out.find("'Name'"), std::string::npos) << "only the file is reported:\n" << out;
     ASSERT_EQ(factory->GetArchetypeCount(), 1);
     EXPECT_EQ(factory->GetArchetypeAt(0)->GetName(), "");
 }

@@ -169,6 +169,9 @@ TEST_F(StreamFileTest, SaveDirFolderThatCannotBeCreatedIsReportedNotThrown)
         << out;
     EXPECT_TRUE(out.ends_with("\nUnable to create stream\n")) << out;
     EXPECT_EQ(ReadFile(folder.root / "blocker"), "x");
+    testing::internal::CaptureStdout();   // asked again (a script, every frame): told once while it lasts
+    Stream again("scripts/variables/StaticVars", StreamMode_SaveDir, true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(StreamFileTest, EmptyFileIsInvalidAndIsNotReplaced)

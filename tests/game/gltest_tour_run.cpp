@@ -94,18 +94,21 @@ TEST(TourRun, PillarStairsLedgeAndPuddle)
     EXPECT_EQ(Joined(game.ProblemLines()), "");
 }
 
-// Ten seconds each of a broken dropdown (asked every frame by the options screen), no "GUIDs.txt" (the
-// master bus looked up every frame) and the player against the pillar: no line is written thrice.
+// Ten seconds each of a broken dropdown, no "GUIDs.txt", the player at the pillar and a level's script whose
+// variables file is a folder (each met every frame), then beside the border wall: no line thrice, none false.
 TEST(TourRun, LastingProblemsAreToldWhenTheyBegin)
 {
     if (!HaveDisplay())
         GTEST_SKIP() << "no X display";
     const fs::path data = ShippedGameFolder() / "assets/data";
-    const std::string options = ReadFile(data / "menus/Options.json");
+    const std::string options = ReadFile(data / "menus/Options.json"), music = ReadFile(data / "archetypes/SoundtrackLevel.json");
     std::string broken = options;
     WriteFile(data / "menus/Options.json", broken.replace(broken.find("\"numOptions\": 2"), 15, "\"numOptions\": \"2\""));
     fs::rename(data / "audio/GUIDs.txt", data / "audio/GUIDs.kept");
+    WriteFile(data / "scripts/Lua/Count.lua", "MyObject:SetVarInt('Runs', MyObject:GetVarInt('Runs') + 1)");
+    WriteFile(data / "archetypes/SoundtrackLevel.json", R"({"Behavior": {"BehaviorType": "BehaviorScript", "ScriptName": "Count"},)" + music.substr(1));
     GameRun game("lasting", "MainMenuScene");
+    fs::create_directories(game.save / "Quorvex/PemmetsDustrun/scripts/variables/SoundtrackLevel_LivingRoomScene.json");
     ASSERT_TRUE(game.Ready() && game.SettleIn("MainMenuScene") && game.Click("MainMenuOptions"));
     game.Run(600);
     ASSERT_TRUE(game.Click("OptionsBack") && game.Click("MainMenuPlay") && game.SettleIn("LivingRoomScene"));
@@ -113,14 +116,19 @@ TEST(TourRun, LastingProblemsAreToldWhenTheyBegin)
     game.RunUntil([] { return false; }, 300, [&] { game.SteerTo({9.0f, 11.0f}); });   // up into its foot
     ASSERT_TRUE(game.Drive({{7.5f, 9.0f}}));
     game.RunUntil([] { return false; }, 300, [&] { game.SteerTo({11.0f, 9.0f}); });   // into its side
-    for (const char* line : {"call GetSelected() on the head", " bus. Make sure", "Push against", "Hit Dynamic"})
+    game.Player()->GetTransform()->SetTranslation(46.5f, 24.5f);   // one cell left of the border wall
+    EXPECT_TRUE(game.Drive({{46.5f, 27.0f}, {46.5f, 22.0f}})) << "wedged beside the wall";
+    for (const char* line : {"call GetSelected() on the head", " bus. Make sure", "Push against", "Hit Dynamic", "Data 'SoundtrackLevel '"})
         EXPECT_EQ(CountOf(game.TraceLog(), line), 1) << line;
+    EXPECT_EQ(CountOf(game.TraceLog(), "DOouble Push"), 0);
     std::map<std::string, int> times;
     std::istringstream log(game.TraceLog());
     for (std::string line; std::getline(log, line);)
         EXPECT_LE(++times[line], 2) << line;
     fs::rename(data / "audio/GUIDs.kept", data / "audio/GUIDs.txt");
     WriteFile(data / "menus/Options.json", options);
+    WriteFile(data / "archetypes/SoundtrackLevel.json", music);
+    fs::remove(data / "scripts/Lua/Count.lua");
 }
 
 // What the game plays, as the wave-file back end records it. While a stretch is recorded no frame runs

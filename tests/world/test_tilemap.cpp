@@ -760,6 +760,12 @@ TEST_F(WallTest, APlayerPlacedBesideAWallIsBlockedOnThatSideOnly)
     transform()->SetTranslation(5.5f, 4.5f);   // the right corners start in the wall column
     system->Update(0.1f);
     EXPECT_EQ(physics()->GetSideBits(), BLOCKED_RIGHT);
+    Owned unload(new Message("UnloadTileMap", system, nullptr, MessageType::None));
+    system->HandleMessage(unload.message);
+    system->Update(0.1f);   // so is one first read there before the map's walls came
+    Load("Room");
+    system->Update(0.1f);
+    EXPECT_EQ(physics()->GetSideBits(), BLOCKED_RIGHT);
 }
 
 TEST_F(WallTest, WallsBelowSetTheBelowBit)
