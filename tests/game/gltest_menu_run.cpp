@@ -3,6 +3,10 @@
 // end through a focus loss, and the credits left by Back.
 // Keys and mouse clicks go through the scripted key source; every screen is kept as a screenshot.
 #include "game_run.h"
+
+#include <algorithm>
+#include <cstring>
+
 #include "world/TileMapSystem.h"
 #include "core/CreditsScroll.h"
 #include "core/Vector4f.h"
@@ -36,6 +40,32 @@ float Share(const GameRun& game, int x0, int y0, int x1, int y1, int above)
             lit += p.r + p.g + p.b > above ? 1 : 0;
         }
     return all ? static_cast<float>(lit) / static_cast<float>(all) : 0.0f;
+}
+
+// Of the last screenshot, in a box of the interface (left, top, right, bottom), the rows (every 4th)
+// holding a pixel unlike the same pixel of `other`, or without it a coloured pixel (channels 48
+// apart), or when `plain` a pixel 8 off the row's first.
+int Spread(const GameRun& game, float left, float top, float right, float bottom,
+           const std::vector<unsigned char>* other, bool plain = false)
+{
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    GameRun::InterfaceToWindow(left, top, x0, y0);
+    GameRun::InterfaceToWindow(right, bottom, x1, y1);
+    const ShotPixels& shot = LastShot();
+    int rows = 0;
+    for (int y = int(y0); y < int(y1); y += 4) {
+        bool off = false;
+        const Pixel first = game.ShotAt(int(x0), y);
+        for (int x = int(x0); x < int(x1) && !off; x += 2) {
+            const Pixel p = game.ShotAt(x, y);
+            const std::size_t i = (static_cast<std::size_t>(shot.height - 1 - y) * shot.width + x) * 4;
+            off = other ? other->size() != shot.rgba.size() || std::memcmp(&(*other)[i], &shot.rgba[i], 3) != 0
+                        : std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 48 ||
+                              (plain && !IsColour(p, first.r, first.g, first.b, 8));
+        }
+        rows += off ? 1 : 0;
+    }
+    return rows;
 }
 
 // The share of lit pixels in the level's "Esc: pause" hint (the HUD's top right corner).
@@ -249,10 +279,45 @@ TEST(MenuRun, QuickPressesWindowModesEscapeAndOtherWindowSizes)
     ASSERT_TRUE(game.SettleIn("MainMenuScene"));
     ASSERT_TRUE(game.Click("MainMenuPlay"));
     const int playFrame = game.frames;
+    // Escape while the level fades in: the pause panel's plain body shows the fog under it, not the level.
+    ASSERT_TRUE(game.RunUntil(
+        [] { return SceneSystem::GetCurrentScene() == "LivingRoomScene" && gSceneSystem->GetFadeAlpha() > 0.2f; }, 200));
+    game.keys->TapKey(GLFW_KEY_ESCAPE);
+    game.Run(2);
+    game.Shot("paused_fading_in");
+    EXPECT_EQ(Spread(game, -0.6f, -0.5f, 0.6f, -0.7f, nullptr, true), 0) << "the level through the pause panel";
+    game.Run(6);
+    game.keys->TapKey(GLFW_KEY_ESCAPE);
     ASSERT_TRUE(game.SettleIn("LivingRoomScene"));
     ASSERT_NE(gTreasureManager, nullptr);
     EXPECT_LE(gTreasureManager->clock, (game.frames - playFrame) / 60.0f + 0.01f)
         << "the level's clock counts the level only";
+
+    // Paused, then a ping that makes the count anew: the panel stays over the count.
+    for (GameObjectHandle& shown : gTreasureManager->display) {
+        if (GameObject* object = shown.Get())
+            object->RequestDestroy();
+        shown.Reset();
+    }
+    game.keys->TapKey(GLFW_KEY_ESCAPE);
+    game.Run(8);
+    game.Shot("paused");
+    const std::vector<unsigned char> before = LastShot().rgba;
+    game.keys->TapKey(GLFW_KEY_SPACE);
+    game.Run(20);
+    game.Shot("paused_ping");
+    EXPECT_EQ(Spread(game, -0.7f, 0.75f, 0.7f, -0.75f, &before), 0) << "the ping drawn over the pause panel";
+    game.keys->TapKey(GLFW_KEY_ESCAPE);
+    game.Run(8);
+    // Room 2 with the developer key, in its fog: the ping's count in its own colours over the fog.
+    game.Key(GLFW_KEY_SLASH, true);
+    game.Hold({GLFW_KEY_3}, 3);
+    game.Key(GLFW_KEY_SLASH, false);
+    game.Run(30);
+    game.keys->TapKey(GLFW_KEY_SPACE);
+    game.Run(20);
+    game.Shot("room2_ping");
+    EXPECT_EQ(Spread(game, -0.45f, 0.95f, 0.45f, 0.45f, nullptr), 0) << "the hidden room in the count";
 
     // Five quick taps of Space: five pings.
     int pings = 0;
