@@ -29,8 +29,8 @@ public:
     // Builds the object from an object or archetype file: "Name", "Children" (created through the
     // GameObjectFactory), then the components of the blocks present. Every object gets a Physics.
     explicit GameObject(Stream& stream);
-    // Copies the name, the destroy flag, the child names and whether its file was unusable; clones every component for the new
-    // object. The id, the parent and the children are not copied.
+    // Copies the name, the destroy flag, the child names and whether its file was unusable; clones
+    // every component for the new object. The id, the parent and the children are not copied.
     GameObject(const GameObject& other);
     GameObject& operator=(const GameObject&) = delete;
     // Deletes the components. Unlinks the object from its parent and its children (the children are

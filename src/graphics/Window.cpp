@@ -320,8 +320,8 @@ Window::Window()
     ViewportMode = 1;
 
     // A loaded X server may refuse a connection for a moment: the start is tried a few times, quietly,
-    // before a failure counts (it ends the trace log). Without any display the game gives up in about
-    // two seconds.
+    // before a failure counts (it ends the trace log). Without any display the game gives up after
+    // a second and a half.
     GLFWmonitor* monitor = nullptr;
     for (int attempt = 0; attempt < 4 && !window; ++attempt) {
         if (attempt > 0) {
